@@ -40,21 +40,47 @@ public:
 private:
     friend struct CPicEmuInspector; // white-box access for the unit tests
 
-    // pic_emu.cpp
-    uint8_t ReadRegister(int f);
-    void WriteRegister(int f, uint8_t value);
-    void IncrementPC();
-    void PushPC();
-    void PopPC();
-    void SetZ(bool on);
-    void SetC(bool on);
-    bool GetC() const;
+    // One decoded slot more than program memory: every PC outside 0..ProgramSize-1 executes
+    // this slot, which always holds the erased word 3FFF (ADDLW FF).
+    static constexpr int ErasedSlot = ProgramSize;
+    static constexpr int DecodedSlots = ProgramSize + 1;
+
+    // EeWriteState values.
+    static constexpr int EeIdle = 0;
+    static constexpr int EeUnlockFirst = 1; // 0x55 written to EECON2
+    static constexpr int EeUnlocked = 2;    // then 0xAA
+    static constexpr int EeWriteInProgress = 3;
+
+    // The helpers below run inside Step, so they are inline and defined in the internal
+    // headers named above each group, which pic_emu_execute.cpp includes.
+
+    // pic_emu_registers.h: the register file as the program sees it, PC, stack and flags
+    inline int BankedAddress(int f) const;
+    inline uint8_t ReadRegister(int f);
+    inline void WriteRegister(int f, uint8_t value);
+    inline void WriteOption(uint8_t value);
+    inline void SetPCL(int address);
+    inline void IncrementPC();
+    inline void PushPC();
+    inline void PopPC();
+    inline void SetZ(bool on);
+    inline void SetC(bool on);
+    inline bool GetC() const;
+
+    // pic_emu_timer.h: the per-step sequence after each instruction, and interrupt entry
+    inline void FinishStep();
+    inline void EnterInterrupt(uint8_t flag);
+
+    // pic_emu_eeprom.h: unlock sequence, read and write triggers, write progress
+    inline void AdvanceEepromUnlock(uint8_t value);
+    inline void OnEecon1BitSet(int bit);
+    inline void AdvanceEepromWrite();
 
     // Fields in their documented order.
     std::array<std::array<char, 5>, ProgramSize> ProgramText{};
-    std::array<int, ProgramSize> ProgramKind{};
-    std::array<int, ProgramSize> ProgramArg1{};
-    std::array<int, ProgramSize> ProgramArg2{};
+    std::array<int, DecodedSlots> ProgramKind{};
+    std::array<int, DecodedSlots> ProgramArg1{};
+    std::array<int, DecodedSlots> ProgramArg2{};
     std::array<uint8_t, RegisterFileSize> Regs{};
     std::array<uint8_t, EepromSize> Eeprom{};
     int PC = 0;
