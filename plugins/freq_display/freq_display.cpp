@@ -1,0 +1,87 @@
+// Frequency display: counts the level changes written to its pin during a batch of instructions
+// and shows them as hertz, assuming twenty batches a second (resolution 20 Hz).
+//
+//   pin 0  in   the square wave to measure
+#include "device_frame.h"
+#include "freq_logic.h"
+#include "plugin_api.h"
+
+#include <QLabel>
+
+#include <array>
+
+namespace {
+
+namespace logic = velostra::freq_display;
+
+constexpr int NumPins = 1;
+constexpr int DeviceWidth = 50;
+constexpr int DeviceHeight = 20;
+
+TPlugInfo FreqInfo()
+{
+    return {"Frequency Display", "Freq-QVX-1.0", "Display frequency of input pin"};
+}
+
+class TTestPlugin : public TPlugin {
+public:
+    explicit TTestPlugin(TWinControl* parent)
+    {
+        Width = DeviceWidth;
+        Height = DeviceHeight;
+        Info = FreqInfo();
+        Panel = velostra::CreateDevicePanel(parent, Width, Height);
+        ControlList = new TList();
+        Label = new QLabel(Panel);
+        Label->setGeometry(1, 1, 48, 18);
+        Label->setVisible(true);
+        ControlList->push_back(Label);
+        Update();
+    }
+
+    int GetNumPins() override { return NumPins; }
+    void Update() override { Draw(); }
+    int GetPin(int pin) override { return IsPin(pin) ? Pins[static_cast<std::size_t>(pin)] : 0; }
+
+    void SetPin(int pin, int value) override
+    {
+        if (!IsPin(pin)) {
+            return;
+        }
+        Pins[static_cast<std::size_t>(pin)] = value;
+        Counter = logic::CountLevel(Counter, value);
+    }
+
+    void MoveTo(int x, int y) override
+    {
+        Left = x;
+        Top = y;
+        Panel->move(Left, Top);
+    }
+
+    // Shows the frequency of the changes counted since the last call and restarts the count. The
+    // last level is kept, so a change that straddles two batches counts once.
+    virtual void Draw()
+    {
+        Label->setText(
+            QString::fromStdString(logic::FrequencyText(logic::FrequencyHz(Counter.EdgeCount))));
+        Label->repaint();
+        Counter.EdgeCount = 0;
+    }
+
+private:
+    static bool IsPin(int pin) { return pin >= 0 && pin < NumPins; }
+
+    std::array<int, NumPins> Pins{};
+    QLabel* Label = nullptr;
+    logic::EdgeCounter Counter;
+};
+
+} // namespace
+
+VELOSTRA_PLUGIN_EXPORT TPlugInfo GetPluginInfo() { return FreqInfo(); }
+
+VELOSTRA_PLUGIN_EXPORT TPlugin* CreatePluginObject(TWinControl* parent)
+{
+    return new TTestPlugin(parent);
+}

@@ -1,0 +1,76 @@
+// The plotting screen's pen arithmetic on plain values: which command a pin gives, where a step
+// takes the pen, and the pixels a line covers.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+namespace velostra::screen {
+
+constexpr int NumPins = 6;
+
+enum class PenCommand { Left, Right, Up, Down, TogglePen, ClearAndCentre };
+
+// Pins 0-5 in order: left, right, up, down, pen up/down, clear.
+inline PenCommand CommandOfPin(int pin)
+{
+    constexpr PenCommand Commands[NumPins] = {PenCommand::Left,      PenCommand::Right,
+                                              PenCommand::Up,        PenCommand::Down,
+                                              PenCommand::TogglePen, PenCommand::ClearAndCentre};
+    return Commands[pin];
+}
+
+struct PenPoint {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const PenPoint&) const = default;
+};
+
+// One pixel in the command's direction; the pen is not limited to the image.
+inline PenPoint Stepped(PenPoint point, PenCommand command)
+{
+    switch (command) {
+    case PenCommand::Left:
+        --point.X;
+        break;
+    case PenCommand::Right:
+        ++point.X;
+        break;
+    case PenCommand::Up:
+        --point.Y;
+        break;
+    case PenCommand::Down:
+        ++point.Y;
+        break;
+    default:
+        break;
+    }
+    return point;
+}
+
+// The pixels of a one-pixel line from `from` to `to`, excluding `to` itself (Bresenham).
+inline std::vector<PenPoint> LinePixels(PenPoint from, PenPoint to)
+{
+    std::vector<PenPoint> pixels;
+    const int dx = std::abs(to.X - from.X);
+    const int dy = -std::abs(to.Y - from.Y);
+    const int sx = from.X < to.X ? 1 : -1;
+    const int sy = from.Y < to.Y ? 1 : -1;
+    int error = dx + dy;
+    PenPoint point = from;
+    while (!(point == to)) {
+        pixels.push_back(point);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            point.X += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            point.Y += sy;
+        }
+    }
+    return pixels;
+}
+
+} // namespace velostra::screen

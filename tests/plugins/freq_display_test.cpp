@@ -1,0 +1,91 @@
+// Frequency display: level changes written to the pin between two Updates, read back as the
+// label's text.
+#include "plugin_test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FreqDisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Plugin = LoadPluginLibrary("freq_display");
+        ASSERT_NE(Plugin.Create, nullptr);
+        Device.reset(Plugin.Create(&Parent));
+        ASSERT_EQ(Device->ControlList->size(), 1u);
+        Label = qobject_cast<QLabel*>(Device->ControlList->at(0));
+        ASSERT_NE(Label, nullptr);
+    }
+
+    // Writes the levels in order, then lets the display read them.
+    std::string Measure(const std::vector<int>& levels)
+    {
+        for (const int level : levels) {
+            Device->SetPin(0, level);
+        }
+        Device->Update();
+        return Label->text().toStdString();
+    }
+
+    LoadedPlugin Plugin;
+    QWidget Parent;
+    std::unique_ptr<TPlugin> Device;
+    QLabel* Label = nullptr;
+};
+
+TEST_F(FreqDisplayTest, NewDisplayShowsBelowTwentyHertz)
+{
+    EXPECT_EQ(Label->text(), "< 20 Hz");
+    EXPECT_EQ(Label->geometry(), QRect(1, 1, 48, 18));
+}
+
+TEST_F(FreqDisplayTest, FullPeriodsInOneBatchTimesTwentyBatchesASecond)
+{
+    struct MeasureCase {
+        const char* Name;
+        std::vector<int> Levels;
+        const char* Text;
+    };
+    const MeasureCase cases[] = {
+        {"four changes", {1, 0, 1, 0}, "40 Hz"},
+        {"three changes, the odd one lost", {1, 0, 1}, "20 Hz"},
+        {"one change", {1}, "< 20 Hz"},
+        {"same level twice is one change", {1, 1}, "< 20 Hz"},
+        {"repeated levels count once each", {1, 1, 0, 0, 1, 1, 0, 0}, "40 Hz"},
+        {"no writes", {}, "< 20 Hz"},
+    };
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Device.reset(Plugin.Create(&Parent));
+        Label = qobject_cast<QLabel*>(Device->ControlList->at(0));
+        EXPECT_EQ(Measure(c.Levels), c.Text);
+    }
+}
+
+TEST_F(FreqDisplayTest, CountRestartsEachUpdateButTheLastLevelCarriesOver)
+{
+    std::vector<int> square;
+    for (int i = 0; i < 125; ++i) {
+        square.push_back(1);
+        square.push_back(0);
+    }
+    EXPECT_EQ(Measure(square), "2500 Hz");
+    EXPECT_EQ(Measure({}), "< 20 Hz");
+
+    // A rise in one batch is not counted again when the next batch starts high.
+    EXPECT_EQ(Measure({1}), "< 20 Hz");
+    EXPECT_EQ(Measure({1, 0, 1, 0}), "20 Hz");
+
+    // Held high across a batch: no change, whatever the level.
+    EXPECT_EQ(Measure({1, 1}), "< 20 Hz");
+    EXPECT_EQ(Device->GetPin(0), 1);
+}
+
+} // namespace
