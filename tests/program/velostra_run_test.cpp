@@ -1,0 +1,337 @@
+// velostra-run: argument parsing as a function, then the executable as a process (exit codes,
+// messages, poke timing, --until, the trace, the JSON report) and the example programs.
+#include "headless_run.h"
+
+#include "hex_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <fstream>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString RunExe = QStringLiteral(VELOSTRA_RUN_EXE);
+const QString CraftedDir = QStringLiteral(VELOSTRA_TEST_HEX_DIR);
+const QString AssembledDir = QStringLiteral(VELOSTRA_ASSEMBLED_HEX_DIR);
+const QString ExamplesDir = QStringLiteral(VELOSTRA_EXAMPLES_HEX_DIR);
+const QString PortCopyHex = AssembledDir + "/port_copy.hex";
+
+struct RunOutput {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+RunOutput RunProcess(const QStringList& args)
+{
+    QProcess process;
+    process.start(RunExe, args);
+    EXPECT_TRUE(process.waitForFinished(30000)) << "velostra-run did not finish";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Runs with --json and returns the parsed report; fails the test unless stdout is exactly one
+// JSON object.
+QJsonObject RunJson(QStringList args)
+{
+    args << "--json";
+    const RunOutput run = RunProcess(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run.Out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.Out.toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}
+
+int Reg(const QJsonObject& report, int index) { return report["regs"].toArray().at(index).toInt(); }
+
+QStringList Lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
+
+TEST(ParseRunArguments, AcceptsEveryOption)
+{
+    velostra::RunOptions options;
+    std::string error;
+    ASSERT_TRUE(velostra::ParseRunArguments({"p.hex"}, options, error)) << error;
+    EXPECT_EQ(options.HexPath, "p.hex");
+    EXPECT_EQ(options.Steps, 1000);
+    EXPECT_EQ(options.UntilAddress, -1);
+    EXPECT_TRUE(options.Pokes.empty());
+    EXPECT_FALSE(options.Trace);
+    EXPECT_FALSE(options.Json);
+
+    ASSERT_TRUE(velostra::ParseRunArguments({"--steps", "12", "--until", "1f", "--poke", "3:RB7=1",
+                                             "p.hex", "--poke", "0:ra4=0", "--trace", "--json"},
+                                            options, error))
+        << error;
+    EXPECT_EQ(options.HexPath, "p.hex");
+    EXPECT_EQ(options.Steps, 12);
+    EXPECT_EQ(options.UntilAddress, 0x1F);
+    ASSERT_EQ(options.Pokes.size(), 2u);
+    EXPECT_EQ(options.Pokes[0].BeforeStep, 3);
+    EXPECT_TRUE(options.Pokes[0].PortB);
+    EXPECT_EQ(options.Pokes[0].Bit, 7);
+    EXPECT_EQ(options.Pokes[0].Value, 1);
+    EXPECT_EQ(options.Pokes[1].BeforeStep, 0);
+    EXPECT_FALSE(options.Pokes[1].PortB);
+    EXPECT_EQ(options.Pokes[1].Bit, 4);
+    EXPECT_EQ(options.Pokes[1].Value, 0);
+    EXPECT_TRUE(options.Trace);
+    EXPECT_TRUE(options.Json);
+}
+
+TEST(ParseRunArguments, RejectsBadArguments)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"no program", {}},
+        {"two programs", {"a.hex", "b.hex"}},
+        {"unknown option", {"a.hex", "--fast"}},
+        {"steps without value", {"a.hex", "--steps"}},
+        {"negative steps", {"a.hex", "--steps", "-1"}},
+        {"steps not a number", {"a.hex", "--steps", "12x"}},
+        {"until not hex", {"a.hex", "--until", "G0"}},
+        {"until without value", {"a.hex", "--until"}},
+        {"poke RA5", {"a.hex", "--poke", "1:RA5=1"}},
+        {"poke RB8", {"a.hex", "--poke", "1:RB8=1"}},
+        {"poke value 2", {"a.hex", "--poke", "1:RB0=2"}},
+        {"poke without step", {"a.hex", "--poke", "RB0=1"}},
+        {"poke step not a number", {"a.hex", "--poke", "x:RB0=1"}},
+        {"poke pin name", {"a.hex", "--poke", "1:PB0=1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velostra::RunOptions options;
+        std::string error;
+        EXPECT_FALSE(velostra::ParseRunArguments(c.args, options, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(VelostraRun, FailuresExitWithTwoAndAMessage)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString err;
+    };
+    const Case cases[] = {
+        {"missing file", {"nope.hex"}, "File 'nope.hex' not found\n"},
+        {"bad checksum", {CraftedDir + "/bad_checksum.hex"}, "Error in Hex File\n"},
+        {"no program words",
+         {CraftedDir + "/no_program_words.hex"},
+         QString(velostra::NoProgramWordsText) + "\n"},
+        {"line too short",
+         {CraftedDir + "/blank_line_at_end.hex"},
+         "Line 3 of the Hex File is too short\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutput run = RunProcess(c.args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, c.err);
+        EXPECT_EQ(run.Out, "");
+    }
+
+    const RunOutput badArgs = RunProcess({PortCopyHex, "--steps", "many"});
+    EXPECT_EQ(badArgs.ExitCode, 2);
+    EXPECT_TRUE(badArgs.Err.contains("Usage: velostra-run PROGRAM.hex"))
+        << badArgs.Err.toStdString();
+    EXPECT_EQ(badArgs.Out, "");
+
+    const RunOutput help = RunProcess({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Out.startsWith("Usage: velostra-run PROGRAM.hex"));
+}
+
+TEST(VelostraRun, SummaryShowsTheState)
+{
+    const RunOutput run = RunProcess({PortCopyHex, "--steps", "7", "--poke", "5:RB1=1"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, "PC 007  W 02  STATUS 1B\n"
+                       "PORTA 00  TRISA 00  PORTB 02  TRISB FF\n"
+                       "Steps 7  Instructions 7\n");
+}
+
+TEST(VelostraRun, JsonReportHoldsEveryField)
+{
+    const QJsonObject report = RunJson({PortCopyHex, "--steps", "7", "--poke", "5:RB1=1"});
+    QStringList keys = report.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"eeprom", "instructions", "pc", "porta", "portb", "regs", "trisa",
+                                 "trisb", "w"}));
+    EXPECT_EQ(report["pc"].toInt(), 7);
+    EXPECT_EQ(report["w"].toInt(), 2);
+    EXPECT_EQ(report["instructions"].toInt(), 7);
+    ASSERT_EQ(report["regs"].toArray().size(), 255);
+    EXPECT_EQ(report["eeprom"].toArray().size(), 64);
+    EXPECT_EQ(Reg(report, 0x20), 2);
+    EXPECT_EQ(Reg(report, 0x03), 0x1B) << "reset value, Z cleared by MOVF of 2";
+    EXPECT_EQ(Reg(report, 0x86), 0xFF);
+    EXPECT_EQ(report["porta"].toInt(), 0);
+    EXPECT_EQ(report["portb"].toInt(), 2);
+    EXPECT_EQ(report["trisa"].toInt(), 0);
+    EXPECT_EQ(report["trisb"].toInt(), 255);
+}
+
+// port_copy reads PORTB at steps 5, 8, 11, ... and stores the value in 0x20 one step later.
+TEST(VelostraRun, PokesApplyJustBeforeTheirStep)
+{
+    struct Case {
+        const char* name;
+        QStringList pokes;
+        int steps;
+        int copy;  // file register 0x20
+        int portB; // the PORTB byte at the end
+        int portA;
+    };
+    const Case cases[] = {
+        {"before the first read", {"5:RB1=1"}, 7, 0x02, 0x02, 0x00},
+        {"one step late misses the read", {"6:RB1=1"}, 7, 0x00, 0x02, 0x00},
+        {"caught by the next read", {"6:RB1=1"}, 10, 0x02, 0x02, 0x00},
+        {"at step 0", {"0:RB7=1"}, 7, 0x80, 0x80, 0x00},
+        {"same step, in the order given", {"5:RB1=1", "5:RB1=0"}, 7, 0x00, 0x00, 0x00},
+        {"same step, other order", {"5:RB1=0", "5:RB1=1"}, 7, 0x02, 0x02, 0x00},
+        {"given out of step order", {"8:RB2=1", "5:RB1=1"}, 10, 0x06, 0x06, 0x00},
+        {"a step that never runs", {"7:RB1=1"}, 7, 0x00, 0x00, 0x00},
+        {"RA pin set although TRISA makes it an output", {"6:RA4=1"}, 7, 0x00, 0x00, 0x10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {PortCopyHex, "--steps", QString::number(c.steps)};
+        for (const QString& poke : c.pokes) {
+            args << "--poke" << poke;
+        }
+        const QJsonObject report = RunJson(args);
+        EXPECT_EQ(Reg(report, 0x20), c.copy);
+        EXPECT_EQ(report["portb"].toInt(), c.portB);
+        EXPECT_EQ(report["porta"].toInt(), c.portA);
+    }
+}
+
+TEST(VelostraRun, UntilStopsWhenPcReachesTheAddressAfterAStep)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int pc;
+        int instructions;
+    };
+    const Case cases[] = {
+        {"first arrival", {"--until", "7"}, 7, 7},
+        {"loop head", {"--until", "005"}, 5, 5},
+        {"0x prefix", {"--until", "0x006"}, 6, 6},
+        {"never reached: the step limit ends the run", {"--until", "3FE", "--steps", "20"}, 5, 20},
+        {"steps run out first", {"--until", "7", "--steps", "3"}, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject report = RunJson(QStringList{PortCopyHex} + c.args);
+        EXPECT_EQ(report["pc"].toInt(), c.pc);
+        EXPECT_EQ(report["instructions"].toInt(), c.instructions);
+    }
+}
+
+TEST(VelostraRun, TracePrintsEachStepBeforeItRuns)
+{
+    const RunOutput run = RunProcess({PortCopyHex, "--steps", "9", "--trace"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), 12) << run.Out.toStdString();
+    EXPECT_EQ(lines.mid(0, 9),
+              (QStringList{"000 1683 BSF 03, 5", "001 30FF MOVLW FF", "002 0086 MOVWF 06",
+                           "003 0185 CLRF 05", "004 1283 BCF 03, 5", "005 0806 MOVF 06, W",
+                           "006 00A0 MOVWF 20", "007 2805 GOTO 005", "005 0806 MOVF 06, W"}));
+    EXPECT_TRUE(lines[9].startsWith("PC 006"));
+
+    // With --json the trace goes to stderr and stdout keeps only the report.
+    const RunOutput json = RunProcess({PortCopyHex, "--steps", "2", "--trace", "--json"});
+    EXPECT_EQ(Lines(json.Err), (QStringList{"000 1683 BSF 03, 5", "001 30FF MOVLW FF"}));
+    EXPECT_TRUE(QJsonDocument::fromJson(json.Out.toUtf8()).isObject());
+}
+
+TEST(VelostraRun, TracePastTheLoadedWordsShowsTheErasedWord)
+{
+    // Two NOPs, then nothing loaded: the erased word runs, as the trace says.
+    const std::string path = testing::TempDir() + "velostra_two_nops.hex";
+    std::ofstream(path) << ":0400000000000000FC\n:00000001FF\n";
+    const RunOutput run = RunProcess({QString::fromStdString(path), "--steps", "3", "--trace"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(Lines(run.Out).mid(0, 3),
+              (QStringList{"000 0000 NOP ", "001 0000 NOP ", "002 3FFF ADDLW FF"}));
+    EXPECT_TRUE(run.Out.contains("W FF")) << run.Out.toStdString();
+}
+
+TEST(Examples, SwitchesAreCopiedToLeds)
+{
+    const QJsonObject report =
+        RunJson({ExamplesDir + "/switch_to_led.hex", "--steps", "40", "--poke", "10:RA0=1",
+                 "--poke", "10:RA2=1", "--poke", "10:RA4=1"});
+    EXPECT_EQ(report["trisb"].toInt(), 0x00);
+    EXPECT_EQ(report["portb"].toInt(), 0x05) << "RA0 and RA2 copied, RA4 left out";
+}
+
+TEST(Examples, EepromWriteStoresHello)
+{
+    const QJsonObject report = RunJson({ExamplesDir + "/eeprom_write.hex", "--steps", "1000"});
+    const QJsonArray eeprom = report["eeprom"].toArray();
+    const int hello[] = {'H', 'E', 'L', 'L', 'O', 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(eeprom.at(i).toInt(), hello[i]) << "byte " << i;
+    }
+    EXPECT_EQ(report["portb"].toInt() & 1, 1) << "RB0 lights when done";
+}
+
+// The light (or digit) changes only at the end of a delay: sample after each change.
+TEST(Examples, LedChaserMovesTheLightUp)
+{
+    struct Case {
+        int steps;
+        int portB;
+    };
+    // About 102800 steps per place: RB1 at 102810, RB3 at 308424, RB7 at 719652, RB0 again
+    // at 822463.
+    const Case cases[] = {
+        {10, 0x01}, {200000, 0x02}, {400000, 0x08}, {800000, 0x80}, {830000, 0x01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const QJsonObject report =
+            RunJson({ExamplesDir + "/led_chaser.hex", "--steps", QString::number(c.steps)});
+        EXPECT_EQ(report["trisb"].toInt(), 0x00);
+        EXPECT_EQ(report["portb"].toInt(), c.portB);
+    }
+}
+
+TEST(Examples, SevenSegmentCounterCountsDigits)
+{
+    struct Case {
+        int steps;
+        int portB;
+    };
+    // 514025 steps per digit: 1 at 514034, 2 at 1028059, 9 at 4626234, 0 again at 5140260.
+    const Case cases[] = {
+        {20, 0x3F}, {600000, 0x06}, {1100000, 0x5B}, {4700000, 0x6F}, {5200000, 0x3F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const QJsonObject report =
+            RunJson({ExamplesDir + "/seven_seg_counter.hex", "--steps", QString::number(c.steps)});
+        EXPECT_EQ(report["portb"].toInt(), c.portB);
+    }
+}
+
+} // namespace
