@@ -207,7 +207,7 @@ void CPicEmu::Step()
         break;
     }
     case CALL: // CALL k        10 0kkk kkkk kkkk   -   (PCLATH not used)
-        PC = (PC + 1) & PcMask;
+        PC = ((PC & PcMask) + 1) & PcMask;
         PushPC();
         PC = f & 0x7FF;
         SetPCL(PC);

@@ -116,7 +116,7 @@ inline void CPicEmu::SetPCL(int address)
 // Kept within the 13-bit counter, so a program running off the end can never overflow it.
 inline void CPicEmu::IncrementPC()
 {
-    PC = (PC + 1) & velostra::PcMask;
+    PC = ((PC & velostra::PcMask) + 1) & velostra::PcMask;
     SetPCL(PC);
 }
 
