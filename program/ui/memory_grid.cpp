@@ -1,0 +1,67 @@
+// The byte table of the memory windows.
+#include "memory_grid.h"
+
+#include "hex_file.h"
+
+#include <QHeaderView>
+
+namespace velostra {
+
+namespace {
+QString HexDigits(int value, int digits) { return QString::fromStdString(HexText(value, digits)); }
+} // namespace
+
+TMemoryGrid::TMemoryGrid(int rows, QWidget* parent) : QTableWidget(rows, Columns, parent)
+{
+    QStringList columnHeadings;
+    for (int column = 0; column < Columns; ++column) {
+        columnHeadings << HexDigits(column, 1);
+    }
+    QStringList rowHeadings;
+    for (int row = 0; row < rows; ++row) {
+        rowHeadings << HexDigits(Columns * row, 2);
+    }
+    setHorizontalHeaderLabels(columnHeadings);
+    setVerticalHeaderLabels(rowHeadings);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setDefaultSectionSize(CellPitchPx);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+    }
+    horizontalHeader()->setFixedHeight(CellPitchPx);
+    verticalHeader()->setFixedWidth(CellPitchPx);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            auto* cell = new QTableWidgetItem();
+            cell->setTextAlignment(Qt::AlignCenter);
+            setItem(row, column, cell);
+        }
+    }
+}
+
+QString TMemoryGrid::CellText(int row, int column) const { return item(row, column)->text(); }
+
+void TMemoryGrid::SetCellText(int row, int column, const QString& text)
+{
+    item(row, column)->setText(text);
+}
+
+QString TMemoryGrid::ColumnHeading(int column) const
+{
+    return horizontalHeaderItem(column)->text();
+}
+
+QString TMemoryGrid::RowHeading(int row) const { return verticalHeaderItem(row)->text(); }
+
+} // namespace velostra
