@@ -1,0 +1,30 @@
+// The application object and the start-up sequence. An exception escaping any event handler is
+// shown in a message box captioned "Error" and the program goes on; during start-up it ends the
+// program.
+#pragma once
+
+#include <QApplication>
+
+namespace velostra {
+
+class TDialogs;
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+
+    // Where error messages go; the toolkit's message boxes unless set.
+    void SetDialogs(TDialogs* dialogs) { Dialogs = dialogs; }
+    void ShowError(const QString& text);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    TDialogs* Dialogs = nullptr;
+};
+
+// Splash, main window, About, RAM and EEPROM windows, then the message loop. Returns the exit
+// code: 1 when start-up failed.
+int RunVelostra(int& argc, char** argv);
+
+} // namespace velostra

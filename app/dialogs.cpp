@@ -1,0 +1,38 @@
+// The toolkit's open dialog and message boxes behind TDialogs.
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velostra {
+
+QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& initialDir,
+                                    const QString& filter)
+{
+    // Any name may be typed: the caller checks that the file exists and says so when it does not.
+    QFileDialog dialog(parent, QString(), initialDir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TQtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                            TMessageButtons buttons)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    if (buttons == TMessageButtons::Ok) {
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+    } else {
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    }
+    return box.exec() == QMessageBox::Ok;
+}
+
+} // namespace velostra

@@ -1,0 +1,177 @@
+// TForm1, the main window: toolbar, menus, status bar, the layout group and the program listing
+// group. It owns the emulator, the loaded program's word lists and the bound plug-ins.
+#pragma once
+
+#include "dialogs.h"
+#include "eeprom_window.h"
+#include "file_reg_window.h"
+#include "layout_image.h"
+#include "plugin_api.h"
+#include "program_grid.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPicEmu;
+class TfrmAbout;
+class TfrmSplash;
+
+class TForm1 : public QMainWindow {
+public:
+    // Builds the window, loads the move icon and the plug-ins (writing to `splash` when given),
+    // arms the splash's hide timer, then creates the About, RAM and EEPROM windows hidden.
+    // Throws std::runtime_error when a bitmap it needs is missing.
+    TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash);
+    ~TForm1() override;
+
+    // Program loading and the listing.
+    void LoadHexFile();
+    void SetBreakpoint(int row);
+    void ClearBreakpoint(int row);
+    void ShowCurrentInstruction();
+    void gridProgramMouseUp(QMouseEvent* event);
+
+    // Memory windows.
+    void UpdateRamWindow();
+    void UpdateEepromWindow();
+    void ShowRamWindow();
+    void ShowEepromWindow();
+    void ArrangeWindows();
+
+    // Plug-ins and the layout tools.
+    void LoadPlugins();
+    void PluginButtonClick(int tag);
+    void btnDeleteClick();
+    void btnJoinClick();
+    void RedrawLayout();
+
+    // Layout file commands.
+    void ClearLayout1Click();
+    void OpenLayout();
+    void SaveLayout();
+
+    // Run commands and the clock speed.
+    void btnStartClick();
+    void btnStepClick();
+    void btnPauseClick();
+    void btnStopClick();
+    void btnResetClick();
+    void N2501Click();
+    void N1001Click();
+    void N501Click();
+    void N11Click();
+    void N011Click();
+    void N0011Click();
+
+    // Window commands.
+    void ShowHelp();
+    void ShowAbout();
+    void FormResize();
+
+    // Presses a button of group 1 (Start, Step, Pause, Halt) and releases the others.
+    void ShowDown(QToolButton* button);
+
+    velostra::TDialogs& Dialogs;
+    QString StartDir;
+    std::unique_ptr<CPicEmu> Emu;
+    std::vector<std::string> HexLines;
+    std::vector<std::string> ProgramWords;
+    std::vector<std::string> IdWords;
+    std::vector<TCreatePluginObjectFunc> CreateFuncs;
+    std::vector<TGetPluginInfoFunc> InfoFuncs;
+    int SelectedPlugin = -1;
+    int HighlightRow = 0;
+    int Breakpoint = -1;
+    int TickPeriod = 50;
+    double ClockFactor = 1.0;
+    QImage MoveIcon;
+
+    QWidget* ClientArea = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnOpenHex = nullptr;
+    QToolButton* btnOpenLayout = nullptr;
+    QToolButton* btnSaveLayout = nullptr;
+    QToolButton* btnStart = nullptr;
+    QToolButton* btnStep = nullptr;
+    QToolButton* btnPause = nullptr;
+    QToolButton* btnStop = nullptr;
+    QToolButton* btnReset = nullptr;
+    QToolButton* btnRAM = nullptr;
+    QToolButton* btnEEPROM = nullptr;
+    QToolButton* btnArrow = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnJoin = nullptr;
+    std::vector<QToolButton*> PluginButtons;
+    QButtonGroup* ToolGroup = nullptr;
+
+    QGroupBox* grpLayout = nullptr;
+    velostra::TLayoutImage* imgLayout = nullptr;
+    QGroupBox* grpProgInfo = nullptr;
+    velostra::TProgramGrid* gridProgram = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QListWidget* LB_ID = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 3> StatusPanels{};
+
+    QMenuBar* MainMenu1 = nullptr;
+    QAction* ClearLayout1 = nullptr;
+    QAction* OpenHex1 = nullptr;
+    QAction* OpenLayout1 = nullptr;
+    QAction* SaveLayout1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Start1 = nullptr;
+    QAction* Step1 = nullptr;
+    QAction* Pause1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* Reset1 = nullptr;
+    QMenu* Speed1 = nullptr;
+    QAction* N2501 = nullptr; // "10MHz"
+    QAction* N1001 = nullptr; // "4MHz"
+    QAction* N501 = nullptr;  // "0.4MHz"
+    QAction* N11 = nullptr;   // "0.04MHz"
+    QAction* N011 = nullptr;  // "0.004MHz"
+    QAction* N0011 = nullptr; // "0.0004MHz"
+    QAction* Arrange1 = nullptr;
+    QAction* FileRegisters1 = nullptr;
+    QAction* EEPROM1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* About2 = nullptr;
+
+    TfrmSplash* frmSplash = nullptr;
+    TfrmAbout* frmAbout = nullptr;
+    TfrmFileReg* frmFileReg = nullptr;
+    TfrmEEPROM* frmEEPROM = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateToolBar();
+    void CreateMenus();
+    void CreateGroups();
+    void CreateStatusBar();
+    void SetListingColumns();
+    void SetReadyControls();
+    QString UnderStartDir(const QString& relative) const;
+    void PlaceRamWindow();
+    void PlaceEepromWindow();
+    void SetClockFactor(QAction* item, double factor);
+};

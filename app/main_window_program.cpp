@@ -1,0 +1,186 @@
+// TForm1: loading a HEX program into the listing and the emulator, the breakpoint, the current
+// instruction, and the RAM and EEPROM windows.
+#include "main_window.h"
+
+#include "disassembler.h"
+#include "hex_file.h"
+#include "pic_emu.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+
+namespace {
+constexpr int IdItemHeightPx = 13;
+const QString HexFileFilter = QStringLiteral("Hex files (*.hex);;All Files (*.*)");
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+} // namespace
+
+// The run controls go to the stopped state first; that stays whatever happens next.
+void TForm1::SetReadyControls()
+{
+    btnStart->setEnabled(true);
+    btnStep->setEnabled(true);
+    btnPause->setEnabled(false);
+    btnReset->setEnabled(false);
+    for (QToolButton* button : {btnStart, btnStep, btnPause, btnStop}) {
+        button->setChecked(false);
+    }
+    Start1->setEnabled(true);
+    Step1->setEnabled(true);
+    Pause1->setEnabled(false);
+    Reset1->setEnabled(false);
+}
+
+void TForm1::LoadHexFile()
+{
+    HighlightRow = 0;
+    SetReadyControls();
+
+    const QString fileName =
+        Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Hex Files")), HexFileFilter);
+    if (!QFileInfo(fileName).isFile()) {
+        if (!fileName.isEmpty()) {
+            Dialogs.MessageBox(this, ToQString(velostra::FileNotFoundText(fileName.toStdString())),
+                               QStringLiteral("Error"), velostra::TMessageButtons::Ok);
+        }
+        return;
+    }
+
+    // A line too short for its fields throws: the load is abandoned and the application's
+    // error handler reports it.
+    const velostra::HexLoadResult result = velostra::ReadHexProgram(
+        QFile::encodeName(fileName).toStdString(), HexLines, ProgramWords, IdWords);
+    if (result.Status != velostra::HexLoadStatus::Ok) {
+        Dialogs.MessageBox(this, ToQString(result.Message), QStringLiteral("Error"),
+                           velostra::TMessageButtons::Ok);
+        return;
+    }
+
+    LB_ID->clear();
+    for (const std::string& word : IdWords) {
+        auto* item = new QListWidgetItem(ToQString(word), LB_ID);
+        item->setSizeHint(QSize(0, IdItemHeightPx));
+    }
+
+    const int rows = static_cast<int>(ProgramWords.size());
+    gridProgram->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        gridProgram->SetCellText(row, velostra::HexColumn, ToQString(ProgramWords[row]));
+    }
+    for (int row = 0; row < rows; ++row) {
+        gridProgram->SetCellText(row, velostra::AddrColumn, ToQString(velostra::HexText(row, 3)));
+        gridProgram->SetCellText(row, velostra::AsmColumn,
+                                 ToQString(Disassemble(ProgramWords[row])));
+    }
+    gridProgram->viewport()->update();
+
+    velostra::LoadProgramIntoEmu(ProgramWords, *Emu);
+
+    btnStart->setEnabled(true);
+    Start1->setEnabled(true);
+    btnStep->setEnabled(true);
+    Step1->setEnabled(true);
+}
+
+void TForm1::SetBreakpoint(int row)
+{
+    for (int other = 0; other < gridProgram->rowCount(); ++other) {
+        if (!gridProgram->CellText(other, velostra::BrkColumn).isEmpty()) {
+            gridProgram->SetCellText(other, velostra::BrkColumn, QString());
+        }
+    }
+    gridProgram->SetCellText(row, velostra::BrkColumn,
+                             QString::fromLatin1(velostra::BreakpointMark));
+    Breakpoint = row;
+}
+
+void TForm1::ClearBreakpoint(int row)
+{
+    gridProgram->SetCellText(row, velostra::BrkColumn, QString());
+    Breakpoint = -1;
+}
+
+void TForm1::gridProgramMouseUp(QMouseEvent* event)
+{
+    const QModelIndex cell = gridProgram->indexAt(event->position().toPoint());
+    if (!cell.isValid() || cell.column() != velostra::BrkColumn) {
+        return;
+    }
+    const int row = cell.row();
+    if (gridProgram->CellText(row, velostra::BrkColumn) ==
+        QLatin1String(velostra::BreakpointMark)) {
+        ClearBreakpoint(row);
+    } else {
+        SetBreakpoint(row);
+    }
+    gridProgram->viewport()->update();
+}
+
+void TForm1::ShowCurrentInstruction()
+{
+    HighlightRow = Emu->GetPC();
+    // Past the last loaded word there is no row to select; the highlight then shows nowhere.
+    if (HighlightRow < gridProgram->rowCount()) {
+        gridProgram->setCurrentCell(HighlightRow, std::max(gridProgram->currentColumn(), 0));
+    }
+    gridProgram->viewport()->update();
+}
+
+void TForm1::UpdateRamWindow()
+{
+    if (!frmFileReg->isVisible()) {
+        return;
+    }
+    frmFileReg->ShowRegisters(*Emu);
+}
+
+void TForm1::UpdateEepromWindow()
+{
+    if (!frmEEPROM->isVisible()) {
+        return;
+    }
+    frmEEPROM->ShowEeprom(*Emu);
+}
+
+// Bottom-left corner of the main window, above the status bar.
+void TForm1::PlaceRamWindow()
+{
+    const QRect main = frameGeometry();
+    frmFileReg->move(main.left(), main.top() + main.height() -
+                                      frmFileReg->frameGeometry().height() - StatusBar1->height());
+}
+
+// Just right of where the RAM window goes.
+void TForm1::PlaceEepromWindow()
+{
+    const QRect main = frameGeometry();
+    frmEEPROM->move(main.left() + frmFileReg->frameGeometry().width(),
+                    main.top() + main.height() - frmEEPROM->frameGeometry().height() -
+                        StatusBar1->height());
+}
+
+void TForm1::ShowRamWindow()
+{
+    if (!frmFileReg->isVisible()) {
+        PlaceRamWindow();
+    }
+    frmFileReg->show();
+    frmFileReg->raise();
+}
+
+void TForm1::ShowEepromWindow()
+{
+    if (!frmEEPROM->isVisible()) {
+        PlaceEepromWindow();
+    }
+    frmEEPROM->show();
+    frmEEPROM->raise();
+}
+
+void TForm1::ArrangeWindows()
+{
+    PlaceRamWindow();
+    PlaceEepromWindow();
+}
