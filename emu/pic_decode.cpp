@@ -7,80 +7,93 @@
 namespace velostra {
 namespace {
 
-    constexpr int KindCount = 36;
+constexpr int KindCount = 36;
 
-    constexpr std::array<const char*, KindCount> Mnemonics = {
-        "ADDWF", "ANDWF", "CLRF",  "CLRW",  "COMF",  "DECF",   "DECFSZ", "INCF",  "INCFSZ",
-        "IORWF", "MOVF",  "MOVWF", "NOP",   "RLF",   "RRF",    "SUBWF",  "SWAPF", "XORWF",
-        "BCF",   "BSF",   "BTFSC", "BTFSS", "ADDLW", "ANDLW",  "CALL",   "CLRWDT", "GOTO",
-        "IORLW", "MOVLW", "RETFIE", "RETLW", "RETURN", "SLEEP", "SUBLW", "XORLW", "OPTION"};
+constexpr std::array<const char*, KindCount> Mnemonics = {
+    "ADDWF", "ANDWF", "CLRF",   "CLRW",  "COMF",   "DECF",  "DECFSZ", "INCF",   "INCFSZ",
+    "IORWF", "MOVF",  "MOVWF",  "NOP",   "RLF",    "RRF",   "SUBWF",  "SWAPF",  "XORWF",
+    "BCF",   "BSF",   "BTFSC",  "BTFSS", "ADDLW",  "ANDLW", "CALL",   "CLRWDT", "GOTO",
+    "IORLW", "MOVLW", "RETFIE", "RETLW", "RETURN", "SLEEP", "SUBLW",  "XORLW",  "OPTION"};
 
-    // Byte-oriented operations 02xx-0Fxx by digit 2 (0 and 1 are handled separately).
-    constexpr std::array<int, 16> ByteOperations = {
-        NotAnInstruction, NotAnInstruction, SUBWF, DECF, IORWF, ANDWF, XORWF, ADDWF,
-        MOVF,             COMF,             INCF,  DECFSZ, RRF, RLF,  SWAPF, INCFSZ};
+// Byte-oriented operations 02xx-0Fxx by digit 2 (0 and 1 are handled separately).
+constexpr std::array<int, 16> ByteOperations = {NotAnInstruction,
+                                                NotAnInstruction,
+                                                SUBWF,
+                                                DECF,
+                                                IORWF,
+                                                ANDWF,
+                                                XORWF,
+                                                ADDWF,
+                                                MOVF,
+                                                COMF,
+                                                INCF,
+                                                DECFSZ,
+                                                RRF,
+                                                RLF,
+                                                SWAPF,
+                                                INCFSZ};
 
-    // Literal operations 30xx-3Fxx by digit 2.
-    constexpr std::array<int, 16> LiteralOperations = {
-        MOVLW, MOVLW, MOVLW, MOVLW, RETLW, RETLW, RETLW,            RETLW,
-        IORLW, ANDLW, XORLW, NotAnInstruction, SUBLW, SUBLW, ADDLW, ADDLW};
+// Literal operations 30xx-3Fxx by digit 2.
+constexpr std::array<int, 16> LiteralOperations = {
+    MOVLW, MOVLW, MOVLW, MOVLW, RETLW, RETLW, RETLW, RETLW, IORLW, ANDLW, XORLW, NotAnInstruction,
+    SUBLW, SUBLW, ADDLW, ADDLW};
 
-    int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-
-    int ControlKind(int lowByte)
-    {
-        if ((lowByte & 0x0F) == 0) {
-            return NOP; // 0000, 0010, ... 0070
-        }
-        switch (lowByte) {
-        case 0x64:
-            return CLRWDT;
-        case 0x09:
-            return RETFIE;
-        case 0x08:
-            return RETURN;
-        case 0x63:
-            return SLEEP;
-        case 0x62:
-            return OPTION;
-        default:
-            return NotAnInstruction;
-        }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
     }
+    return -1;
+}
 
-    int KindOf(int word)
-    {
-        const int digit1 = (word >> 12) & 0xF;
-        const int digit2 = (word >> 8) & 0xF;
-        const int lowByte = word & 0xFF;
-        switch (digit1) {
-        case 0:
-            if (digit2 >= 2) {
-                return ByteOperations[static_cast<std::size_t>(digit2)];
-            }
-            if (digit2 == 1) {
-                return lowByte < 0x80 ? CLRW : CLRF;
-            }
-            return lowByte >= 0x80 ? MOVWF : ControlKind(lowByte);
-        case 1:
-            return BCF + digit2 / 4; // BCF, BSF, BTFSC, BTFSS in blocks of four
-        case 2:
-            return digit2 < 8 ? CALL : GOTO;
-        case 3:
-            return LiteralOperations[static_cast<std::size_t>(digit2)];
-        default:
-            return NotAnInstruction;
-        }
+int ControlKind(int lowByte)
+{
+    if ((lowByte & 0x0F) == 0) {
+        return NOP; // 0000, 0010, ... 0070
     }
+    switch (lowByte) {
+    case 0x64:
+        return CLRWDT;
+    case 0x09:
+        return RETFIE;
+    case 0x08:
+        return RETURN;
+    case 0x63:
+        return SLEEP;
+    case 0x62:
+        return OPTION;
+    default:
+        return NotAnInstruction;
+    }
+}
+
+int KindOf(int word)
+{
+    const int digit1 = (word >> 12) & 0xF;
+    const int digit2 = (word >> 8) & 0xF;
+    const int lowByte = word & 0xFF;
+    switch (digit1) {
+    case 0:
+        if (digit2 >= 2) {
+            return ByteOperations[static_cast<std::size_t>(digit2)];
+        }
+        if (digit2 == 1) {
+            return lowByte < 0x80 ? CLRW : CLRF;
+        }
+        return lowByte >= 0x80 ? MOVWF : ControlKind(lowByte);
+    case 1:
+        return BCF + digit2 / 4; // BCF, BSF, BTFSC, BTFSS in blocks of four
+    case 2:
+        return digit2 < 8 ? CALL : GOTO;
+    case 3:
+        return LiteralOperations[static_cast<std::size_t>(digit2)];
+    default:
+        return NotAnInstruction;
+    }
+}
 
 } // namespace
 

@@ -15,10 +15,7 @@ uint8_t WithBit(uint8_t byte, int value, int bit)
     return static_cast<uint8_t>(value == 1 ? byte | mask : byte & ~mask);
 }
 
-bool IsBitNumber(int bit)
-{
-    return bit >= 0 && bit <= 7;
-}
+bool IsBitNumber(int bit) { return bit >= 0 && bit <= 7; }
 
 } // namespace
 
@@ -71,10 +68,7 @@ void CPicEmu::Reset()
     PrevPortB = 0;
 }
 
-void CPicEmu::ClearEeprom()
-{
-    Eeprom.fill(0);
-}
+void CPicEmu::ClearEeprom() { Eeprom.fill(0); }
 
 void CPicEmu::SetProgramWord(const char* text, int address)
 {
@@ -88,35 +82,17 @@ void CPicEmu::SetProgramWord(const char* text, int address)
     }
 }
 
-int CPicEmu::GetPC() const
-{
-    return PC;
-}
+int CPicEmu::GetPC() const { return PC; }
 
-uint8_t CPicEmu::GetW() const
-{
-    return W;
-}
+uint8_t CPicEmu::GetW() const { return W; }
 
-uint8_t CPicEmu::GetPortA() const
-{
-    return Regs[velostra::Reg::PortA];
-}
+uint8_t CPicEmu::GetPortA() const { return Regs[velostra::Reg::PortA]; }
 
-uint8_t CPicEmu::GetPortB() const
-{
-    return Regs[velostra::Reg::PortB];
-}
+uint8_t CPicEmu::GetPortB() const { return Regs[velostra::Reg::PortB]; }
 
-uint8_t CPicEmu::GetTrisA() const
-{
-    return Regs[velostra::Reg::TrisA];
-}
+uint8_t CPicEmu::GetTrisA() const { return Regs[velostra::Reg::TrisA]; }
 
-uint8_t CPicEmu::GetTrisB() const
-{
-    return Regs[velostra::Reg::TrisB];
-}
+uint8_t CPicEmu::GetTrisB() const { return Regs[velostra::Reg::TrisB]; }
 
 void CPicEmu::SetPortABit(int value, int bit)
 {
@@ -148,7 +124,4 @@ uint8_t CPicEmu::GetEepromByte(int index) const
     return Eeprom[static_cast<std::size_t>(index)];
 }
 
-int CPicEmu::GetInstructionCount() const
-{
-    return InstructionCount;
-}
+int CPicEmu::GetInstructionCount() const { return InstructionCount; }

@@ -32,8 +32,8 @@ void CPicEmu::DecodeProgram(int count)
 void CPicEmu::Step()
 {
     using namespace velostra;
-    const int slot = static_cast<unsigned>(PC) < static_cast<unsigned>(ProgramSize) ? PC
-                                                                                    : ErasedSlot;
+    const int slot =
+        static_cast<unsigned>(PC) < static_cast<unsigned>(ProgramSize) ? PC : ErasedSlot;
     const int f = ProgramArg1[slot]; // f, k8 or k11, by kind
     const int d = ProgramArg2[slot]; // d or b, by kind
     const auto k = static_cast<uint8_t>(f & 0xFF);
@@ -229,7 +229,8 @@ void CPicEmu::Step()
         break;
     case RETFIE: // RETFIE        00 0000 0000 1001   -   (sets GIE and its latch)
         PopPC();
-        WriteRegister(Reg::Intcon, static_cast<uint8_t>(ReadRegister(Reg::Intcon) | IntconBit::GIE));
+        WriteRegister(Reg::Intcon,
+                      static_cast<uint8_t>(ReadRegister(Reg::Intcon) | IntconBit::GIE));
         advance = false;
         break;
     case OPTION: // OPTION        00 0000 0110 0010   -   (OPTION := W)

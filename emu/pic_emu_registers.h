@@ -11,7 +11,7 @@
 inline int CPicEmu::BankedAddress(int f) const
 {
     return (Regs[velostra::Reg::Status] & velostra::StatusBit::RP0) != 0 ? f | velostra::Reg::Bank1
-                                                                          : f;
+                                                                         : f;
 }
 
 inline uint8_t CPicEmu::ReadRegister(int f)

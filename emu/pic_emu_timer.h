@@ -16,8 +16,8 @@ inline void CPicEmu::EnterInterrupt(uint8_t flag)
     PushPC();
     PC = velostra::InterruptVector;
     SetPCL(PC);
-    WriteRegister(Reg::Intcon, static_cast<uint8_t>((Regs[Reg::Intcon] & ~velostra::IntconBit::GIE) |
-                                                    flag));
+    WriteRegister(Reg::Intcon,
+                  static_cast<uint8_t>((Regs[Reg::Intcon] & ~velostra::IntconBit::GIE) | flag));
 }
 
 inline void CPicEmu::FinishStep()
@@ -42,8 +42,8 @@ inline void CPicEmu::FinishStep()
         // RB0/INT: the edge chosen by INTEDG between the end of the last step and now,
         // whether RB0 is an input or an output.
         if (InteLatch != 0) {
-            const bool edge = IntedgLatch != 0 ? (PrevRB0 == 0 && rb0 == 1)
-                                               : (PrevRB0 == 1 && rb0 == 0);
+            const bool edge =
+                IntedgLatch != 0 ? (PrevRB0 == 0 && rb0 == 1) : (PrevRB0 == 1 && rb0 == 0);
             if (edge) {
                 EnterInterrupt(IntconBit::INTF);
                 return;

@@ -8,67 +8,67 @@
 namespace velostra {
 
 namespace Reg {
-    constexpr int Indf = 0x00;
-    constexpr int Tmr0 = 0x01;
-    constexpr int Pcl = 0x02;
-    constexpr int Status = 0x03;
-    constexpr int Fsr = 0x04;
-    constexpr int PortA = 0x05;
-    constexpr int PortB = 0x06;
-    constexpr int Unimplemented = 0x07;
-    constexpr int EeData = 0x08;
-    constexpr int EeAdr = 0x09;
-    constexpr int Pclath = 0x0A;
-    constexpr int Intcon = 0x0B;
-    constexpr int GeneralFirst = 0x0C;
-    constexpr int GeneralLast = 0x4F;
-    constexpr int Bank1 = 0x80; // offset of the bank-1 copy or bank-1 register
-    constexpr int Option = 0x81;
-    constexpr int TrisA = 0x85;
-    constexpr int TrisB = 0x86;
-    constexpr int EeCon1 = 0x88;
-    constexpr int EeCon2 = 0x89;
-    constexpr int UnreachableFirst = 0x8C; // bank-1 bytes no instruction can address
-    constexpr int UnreachableLast = 0xCF;
+constexpr int Indf = 0x00;
+constexpr int Tmr0 = 0x01;
+constexpr int Pcl = 0x02;
+constexpr int Status = 0x03;
+constexpr int Fsr = 0x04;
+constexpr int PortA = 0x05;
+constexpr int PortB = 0x06;
+constexpr int Unimplemented = 0x07;
+constexpr int EeData = 0x08;
+constexpr int EeAdr = 0x09;
+constexpr int Pclath = 0x0A;
+constexpr int Intcon = 0x0B;
+constexpr int GeneralFirst = 0x0C;
+constexpr int GeneralLast = 0x4F;
+constexpr int Bank1 = 0x80; // offset of the bank-1 copy or bank-1 register
+constexpr int Option = 0x81;
+constexpr int TrisA = 0x85;
+constexpr int TrisB = 0x86;
+constexpr int EeCon1 = 0x88;
+constexpr int EeCon2 = 0x89;
+constexpr int UnreachableFirst = 0x8C; // bank-1 bytes no instruction can address
+constexpr int UnreachableLast = 0xCF;
 } // namespace Reg
 
 // STATUS  | IRP | RP1 | RP0 | /TO | /PD |  Z  | DC  |  C  |
 namespace StatusBit {
-    constexpr uint8_t C = 1u << 0;
-    constexpr uint8_t DC = 1u << 1;
-    constexpr uint8_t Z = 1u << 2;
-    constexpr uint8_t PD = 1u << 3;
-    constexpr uint8_t TO = 1u << 4;
-    constexpr uint8_t RP0 = 1u << 5;
+constexpr uint8_t C = 1u << 0;
+constexpr uint8_t DC = 1u << 1;
+constexpr uint8_t Z = 1u << 2;
+constexpr uint8_t PD = 1u << 3;
+constexpr uint8_t TO = 1u << 4;
+constexpr uint8_t RP0 = 1u << 5;
 } // namespace StatusBit
 
 // INTCON  | GIE | EEIE | T0IE | INTE | RBIE | T0IF | INTF | RBIF |
 namespace IntconBit {
-    constexpr uint8_t RBIF = 1u << 0;
-    constexpr uint8_t INTF = 1u << 1;
-    constexpr uint8_t T0IF = 1u << 2;
-    constexpr uint8_t RBIE = 1u << 3;
-    constexpr uint8_t INTE = 1u << 4;
-    constexpr uint8_t T0IE = 1u << 5;
-    constexpr uint8_t EEIE = 1u << 6;
-    constexpr uint8_t GIE = 1u << 7;
+constexpr uint8_t RBIF = 1u << 0;
+constexpr uint8_t INTF = 1u << 1;
+constexpr uint8_t T0IF = 1u << 2;
+constexpr uint8_t RBIE = 1u << 3;
+constexpr uint8_t INTE = 1u << 4;
+constexpr uint8_t T0IE = 1u << 5;
+constexpr uint8_t EEIE = 1u << 6;
+constexpr uint8_t GIE = 1u << 7;
 } // namespace IntconBit
 
 // OPTION  | /RBPU | INTEDG | T0CS | T0SE | PSA | PS2 | PS1 | PS0 |
 namespace OptionBit {
-    constexpr uint8_t PS = 0x07; // prescaler select, bits 2-0
-    constexpr uint8_t PSA = 1u << 3;
-    constexpr uint8_t INTEDG = 1u << 6;
+constexpr uint8_t PS = 0x07; // prescaler select, bits 2-0
+constexpr uint8_t PSA = 1u << 3;
+constexpr uint8_t INTEDG = 1u << 6;
 } // namespace OptionBit
 
 // EECON1  |  -  |  -  |  -  | EEIF | WRERR | WREN | WR  | RD  |
 namespace EeCon1Bit {
-    constexpr int RdNumber = 0;
-    constexpr int WrNumber = 1;
-    constexpr uint8_t RD = 1u << RdNumber;
-    constexpr uint8_t WR = 1u << WrNumber;
-    constexpr uint8_t WREN = 1u << 2;
-    constexpr uint8_t EEIF = 1u << 4;
+constexpr int RdNumber = 0;
+constexpr int WrNumber = 1;
+constexpr uint8_t RD = 1u << RdNumber;
+constexpr uint8_t WR = 1u << WrNumber;
+constexpr uint8_t WREN = 1u << 2;
+constexpr uint8_t EEIF = 1u << 4;
 } // namespace EeCon1Bit
 
 // Timer0 prescaler divisor by OPTION bits 2-0; all powers of two.

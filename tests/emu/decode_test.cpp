@@ -9,87 +9,87 @@
 namespace velostra::test {
 namespace {
 
-    // The instruction set as ranges of words, the datasheet's view; independent of the
-    // digit-by-digit classification under test.
-    struct KindRange {
-        int First;
-        int Last;
-        int Kind;
-    };
-    constexpr KindRange KindRanges[] = {
-        {0x0700, 0x07FF, ADDWF}, {0x0500, 0x05FF, ANDWF},  {0x0180, 0x01FF, CLRF},
-        {0x0100, 0x017F, CLRW},  {0x0900, 0x09FF, COMF},   {0x0300, 0x03FF, DECF},
-        {0x0B00, 0x0BFF, DECFSZ}, {0x0A00, 0x0AFF, INCF},  {0x0F00, 0x0FFF, INCFSZ},
-        {0x0400, 0x04FF, IORWF}, {0x0800, 0x08FF, MOVF},   {0x0080, 0x00FF, MOVWF},
-        {0x0000, 0x0000, NOP},   {0x0010, 0x0010, NOP},    {0x0020, 0x0020, NOP},
-        {0x0030, 0x0030, NOP},   {0x0040, 0x0040, NOP},    {0x0050, 0x0050, NOP},
-        {0x0060, 0x0060, NOP},   {0x0070, 0x0070, NOP},    {0x0D00, 0x0DFF, RLF},
-        {0x0C00, 0x0CFF, RRF},   {0x0200, 0x02FF, SUBWF},  {0x0E00, 0x0EFF, SWAPF},
-        {0x0600, 0x06FF, XORWF}, {0x1000, 0x13FF, BCF},    {0x1400, 0x17FF, BSF},
-        {0x1800, 0x1BFF, BTFSC}, {0x1C00, 0x1FFF, BTFSS},  {0x3E00, 0x3FFF, ADDLW},
-        {0x3900, 0x39FF, ANDLW}, {0x2000, 0x27FF, CALL},   {0x0064, 0x0064, CLRWDT},
-        {0x2800, 0x2FFF, GOTO},  {0x3800, 0x38FF, IORLW},  {0x3000, 0x33FF, MOVLW},
-        {0x0009, 0x0009, RETFIE}, {0x3400, 0x37FF, RETLW}, {0x0008, 0x0008, RETURN},
-        {0x0063, 0x0063, SLEEP}, {0x3C00, 0x3DFF, SUBLW},  {0x3A00, 0x3AFF, XORLW},
-        {0x0062, 0x0062, OPTION},
-    };
+// The instruction set as ranges of words, the datasheet's view; independent of the
+// digit-by-digit classification under test.
+struct KindRange {
+    int First;
+    int Last;
+    int Kind;
+};
+constexpr KindRange KindRanges[] = {
+    {0x0700, 0x07FF, ADDWF},  {0x0500, 0x05FF, ANDWF}, {0x0180, 0x01FF, CLRF},
+    {0x0100, 0x017F, CLRW},   {0x0900, 0x09FF, COMF},  {0x0300, 0x03FF, DECF},
+    {0x0B00, 0x0BFF, DECFSZ}, {0x0A00, 0x0AFF, INCF},  {0x0F00, 0x0FFF, INCFSZ},
+    {0x0400, 0x04FF, IORWF},  {0x0800, 0x08FF, MOVF},  {0x0080, 0x00FF, MOVWF},
+    {0x0000, 0x0000, NOP},    {0x0010, 0x0010, NOP},   {0x0020, 0x0020, NOP},
+    {0x0030, 0x0030, NOP},    {0x0040, 0x0040, NOP},   {0x0050, 0x0050, NOP},
+    {0x0060, 0x0060, NOP},    {0x0070, 0x0070, NOP},   {0x0D00, 0x0DFF, RLF},
+    {0x0C00, 0x0CFF, RRF},    {0x0200, 0x02FF, SUBWF}, {0x0E00, 0x0EFF, SWAPF},
+    {0x0600, 0x06FF, XORWF},  {0x1000, 0x13FF, BCF},   {0x1400, 0x17FF, BSF},
+    {0x1800, 0x1BFF, BTFSC},  {0x1C00, 0x1FFF, BTFSS}, {0x3E00, 0x3FFF, ADDLW},
+    {0x3900, 0x39FF, ANDLW},  {0x2000, 0x27FF, CALL},  {0x0064, 0x0064, CLRWDT},
+    {0x2800, 0x2FFF, GOTO},   {0x3800, 0x38FF, IORLW}, {0x3000, 0x33FF, MOVLW},
+    {0x0009, 0x0009, RETFIE}, {0x3400, 0x37FF, RETLW}, {0x0008, 0x0008, RETURN},
+    {0x0063, 0x0063, SLEEP},  {0x3C00, 0x3DFF, SUBLW}, {0x3A00, 0x3AFF, XORLW},
+    {0x0062, 0x0062, OPTION},
+};
 
-    int ReferenceKind(int word)
-    {
-        int found = NotAnInstruction;
-        for (const auto& range : KindRanges) {
-            if (word >= range.First && word <= range.Last) {
-                EXPECT_EQ(found, NotAnInstruction) << "two rows cover " << word;
-                found = range.Kind;
-            }
-        }
-        return found;
-    }
-
-    std::string WordText(int word)
-    {
-        char text[8];
-        std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
-        return text;
-    }
-
-    // The operands each kind carries, from the instruction formats.
-    DecodedWord ReferenceDecode(int word)
-    {
-        const int kind = ReferenceKind(word);
-        switch (kind) {
-        case CLRF:
-        case MOVWF:
-            return {kind, word & 0x7F, 0};
-        case BCF:
-        case BSF:
-        case BTFSC:
-        case BTFSS:
-            return {kind, word & 0x7F, (word >> 7) & 7};
-        case CALL:
-        case GOTO:
-            return {kind, word & 0x7FF, 0};
-        case ADDLW:
-        case ANDLW:
-        case IORLW:
-        case MOVLW:
-        case RETLW:
-        case SUBLW:
-        case XORLW:
-            return {kind, word & 0xFF, 0};
-        case CLRW:
-        case NOP:
-        case CLRWDT:
-        case RETFIE:
-        case RETURN:
-        case SLEEP:
-        case OPTION:
-        case NotAnInstruction:
-            return {kind, 0, 0};
-        default: // byte-oriented with a destination
-            return {kind, word & 0x7F, (word >> 7) & 1};
+int ReferenceKind(int word)
+{
+    int found = NotAnInstruction;
+    for (const auto& range : KindRanges) {
+        if (word >= range.First && word <= range.Last) {
+            EXPECT_EQ(found, NotAnInstruction) << "two rows cover " << word;
+            found = range.Kind;
         }
     }
+    return found;
+}
+
+std::string WordText(int word)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
+    return text;
+}
+
+// The operands each kind carries, from the instruction formats.
+DecodedWord ReferenceDecode(int word)
+{
+    const int kind = ReferenceKind(word);
+    switch (kind) {
+    case CLRF:
+    case MOVWF:
+        return {kind, word & 0x7F, 0};
+    case BCF:
+    case BSF:
+    case BTFSC:
+    case BTFSS:
+        return {kind, word & 0x7F, (word >> 7) & 7};
+    case CALL:
+    case GOTO:
+        return {kind, word & 0x7FF, 0};
+    case ADDLW:
+    case ANDLW:
+    case IORLW:
+    case MOVLW:
+    case RETLW:
+    case SUBLW:
+    case XORLW:
+        return {kind, word & 0xFF, 0};
+    case CLRW:
+    case NOP:
+    case CLRWDT:
+    case RETFIE:
+    case RETURN:
+    case SLEEP:
+    case OPTION:
+    case NotAnInstruction:
+        return {kind, 0, 0};
+    default: // byte-oriented with a destination
+        return {kind, word & 0x7F, (word >> 7) & 1};
+    }
+}
 
 } // namespace
 
@@ -118,11 +118,13 @@ TEST(DecodeWordText, NamedWords)
         int arg1;
     };
     const Case cases[] = {
-        {"2405", CALL, 0x405},  {"2C05", GOTO, 0x405}, {"0062", OPTION, 0},
-        {"0010", NOP, 0},       {"0180", CLRF, 0x00},  {"017F", CLRW, 0},
-        {"3FFF", ADDLW, 0xFF},  {"0065", NotAnInstruction, 0}, {"0066", NotAnInstruction, 0},
-        {"0067", NotAnInstruction, 0}, {"0001", NotAnInstruction, 0},
-        {"3B42", NotAnInstruction, 0}, {"4000", NotAnInstruction, 0},
+        {"2405", CALL, 0x405},         {"2C05", GOTO, 0x405},
+        {"0062", OPTION, 0},           {"0010", NOP, 0},
+        {"0180", CLRF, 0x00},          {"017F", CLRW, 0},
+        {"3FFF", ADDLW, 0xFF},         {"0065", NotAnInstruction, 0},
+        {"0066", NotAnInstruction, 0}, {"0067", NotAnInstruction, 0},
+        {"0001", NotAnInstruction, 0}, {"3B42", NotAnInstruction, 0},
+        {"4000", NotAnInstruction, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -30,7 +30,8 @@ protected:
         program.push_back(Bsf(Reg::EeData, 1)); // EECON1.WR
         const int steps = 1 + static_cast<int>(program.size());
         program.insert(program.end(), afterStart.begin(), afterStart.end());
-        std::map<int, uint16_t> placed{{0, Goto(ProgramAt)}, {InterruptVector, Goto(InterruptVector)}};
+        std::map<int, uint16_t> placed{{0, Goto(ProgramAt)},
+                                       {InterruptVector, Goto(InterruptVector)}};
         int at = ProgramAt;
         for (const uint16_t word : program) {
             placed[at++] = word;
@@ -68,10 +69,12 @@ TEST_F(EepromTest, OnlyBsfInBank1Reads)
     };
     const Case cases[] = {
         {"BSF EEDATA,0 in bank 0 sets a bit", {Clrf(Reg::EeAdr), Bsf(Reg::EeData, 0)}, 0x01},
-        {"MOVWF EECON1 = 01", {Clrf(Reg::EeAdr), Bsf(Reg::Status, 5), Movlw(0x01),
-                               Movwf(Reg::EeData)}, 0x00},
-        {"IORWF EECON1", {Clrf(Reg::EeAdr), Bsf(Reg::Status, 5), Movlw(0x01),
-                          Iorwf(Reg::EeData, ToF)}, 0x00},
+        {"MOVWF EECON1 = 01",
+         {Clrf(Reg::EeAdr), Bsf(Reg::Status, 5), Movlw(0x01), Movwf(Reg::EeData)},
+         0x00},
+        {"IORWF EECON1",
+         {Clrf(Reg::EeAdr), Bsf(Reg::Status, 5), Movlw(0x01), Iorwf(Reg::EeData, ToF)},
+         0x00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,9 +105,9 @@ TEST_F(EepromTest, WriteCompletesInItsThirtiethCountedStep)
 TEST_F(EepromTest, WriteTakesEeadrAndEedataAsTheyAreAtCompletion)
 {
     // After the start: back to bank 0, EEDATA := 0x11, EEADR := 0x47 (address 7).
-    const int start = LoadWrite(0x03, 0x5A, true, {0x55, 0xAA},
-                                {Bcf(Reg::Status, 5), Movlw(0x11), Movwf(Reg::EeData),
-                                 Movlw(0x47), Movwf(Reg::EeAdr)});
+    const int start = LoadWrite(
+        0x03, 0x5A, true, {0x55, 0xAA},
+        {Bcf(Reg::Status, 5), Movlw(0x11), Movwf(Reg::EeData), Movlw(0x47), Movwf(Reg::EeAdr)});
     Run(start + 29);
     EXPECT_EQ(emu.GetEepromByte(3), 0x00);
     EXPECT_EQ(emu.GetEepromByte(7), 0x11);

@@ -14,10 +14,16 @@
 
 // Reads and sets the fields that the public interface does not expose.
 struct CPicEmuInspector {
-    static uint8_t& Reg(CPicEmu& emu, int index) { return emu.Regs.at(static_cast<std::size_t>(index)); }
+    static uint8_t& Reg(CPicEmu& emu, int index)
+    {
+        return emu.Regs.at(static_cast<std::size_t>(index));
+    }
     static uint8_t& W(CPicEmu& emu) { return emu.W; }
     static int& PC(CPicEmu& emu) { return emu.PC; }
-    static int& StackEntry(CPicEmu& emu, int index) { return emu.Stack.at(static_cast<std::size_t>(index)); }
+    static int& StackEntry(CPicEmu& emu, int index)
+    {
+        return emu.Stack.at(static_cast<std::size_t>(index));
+    }
     static uint8_t& StackPtr(CPicEmu& emu) { return emu.StackPtr; }
     static uint8_t& PrescaleCount(CPicEmu& emu) { return emu.PrescaleCount; }
     static uint16_t& PrescaleRate(CPicEmu& emu) { return emu.PrescaleRate; }
@@ -31,11 +37,26 @@ struct CPicEmuInspector {
     static int& EeWriteState(CPicEmu& emu) { return emu.EeWriteState; }
     static int& EeWriteCount(CPicEmu& emu) { return emu.EeWriteCount; }
     static int& InstructionCount(CPicEmu& emu) { return emu.InstructionCount; }
-    static uint8_t& Eeprom(CPicEmu& emu, int index) { return emu.Eeprom.at(static_cast<std::size_t>(index)); }
-    static int Kind(const CPicEmu& emu, int slot) { return emu.ProgramKind.at(static_cast<std::size_t>(slot)); }
-    static int& Arg1(CPicEmu& emu, int slot) { return emu.ProgramArg1.at(static_cast<std::size_t>(slot)); }
-    static int& Arg2(CPicEmu& emu, int slot) { return emu.ProgramArg2.at(static_cast<std::size_t>(slot)); }
-    static const char* Text(const CPicEmu& emu, int address) { return emu.ProgramText.at(static_cast<std::size_t>(address)).data(); }
+    static uint8_t& Eeprom(CPicEmu& emu, int index)
+    {
+        return emu.Eeprom.at(static_cast<std::size_t>(index));
+    }
+    static int Kind(const CPicEmu& emu, int slot)
+    {
+        return emu.ProgramKind.at(static_cast<std::size_t>(slot));
+    }
+    static int& Arg1(CPicEmu& emu, int slot)
+    {
+        return emu.ProgramArg1.at(static_cast<std::size_t>(slot));
+    }
+    static int& Arg2(CPicEmu& emu, int slot)
+    {
+        return emu.ProgramArg2.at(static_cast<std::size_t>(slot));
+    }
+    static const char* Text(const CPicEmu& emu, int address)
+    {
+        return emu.ProgramText.at(static_cast<std::size_t>(address)).data();
+    }
 };
 
 namespace velostra::test {
@@ -44,9 +65,18 @@ namespace velostra::test {
 constexpr int ToW = 0;
 constexpr int ToF = 1;
 
-constexpr uint16_t ByteOp(int opcode, int f, int d) { return static_cast<uint16_t>((opcode << 8) | (d << 7) | (f & 0x7F)); }
-constexpr uint16_t BitOp(int opcode, int f, int b) { return static_cast<uint16_t>((opcode << 10) | (b << 7) | (f & 0x7F)); }
-constexpr uint16_t LiteralOp(int opcode, int k) { return static_cast<uint16_t>((opcode << 8) | (k & 0xFF)); }
+constexpr uint16_t ByteOp(int opcode, int f, int d)
+{
+    return static_cast<uint16_t>((opcode << 8) | (d << 7) | (f & 0x7F));
+}
+constexpr uint16_t BitOp(int opcode, int f, int b)
+{
+    return static_cast<uint16_t>((opcode << 10) | (b << 7) | (f & 0x7F));
+}
+constexpr uint16_t LiteralOp(int opcode, int k)
+{
+    return static_cast<uint16_t>((opcode << 8) | (k & 0xFF));
+}
 
 constexpr uint16_t Addwf(int f, int d) { return ByteOp(0x07, f, d); }
 constexpr uint16_t Andwf(int f, int d) { return ByteOp(0x05, f, d); }

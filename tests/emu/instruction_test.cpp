@@ -5,21 +5,21 @@
 namespace velostra::test {
 namespace {
 
-    constexpr int F = 0x20;
-    constexpr uint8_t Base = StatusBit::TO | StatusBit::PD; // 0x18
-    constexpr uint8_t C = StatusBit::C;
-    constexpr uint8_t Z = StatusBit::Z;
-    constexpr uint8_t DC = StatusBit::DC;
+constexpr int F = 0x20;
+constexpr uint8_t Base = StatusBit::TO | StatusBit::PD; // 0x18
+constexpr uint8_t C = StatusBit::C;
+constexpr uint8_t Z = StatusBit::Z;
+constexpr uint8_t DC = StatusBit::DC;
 
-    struct StepCase {
-        const char* name;
-        uint16_t word;
-        uint8_t w, v, status;          // before
-        uint8_t wAfter, vAfter, statusAfter;
-        int pcAfter;
-    };
+struct StepCase {
+    const char* name;
+    uint16_t word;
+    uint8_t w, v, status; // before
+    uint8_t wAfter, vAfter, statusAfter;
+    int pcAfter;
+};
 
-    // clang-format off
+// clang-format off
     const StepCase Cases[] = {
         // name                         word            W     v   STATUS        W'    v'   STATUS'        PC
         {"ADDWF 80+80 to F, DC kept",   Addwf(F, ToF),  0x80, 0x80, Base | DC,  0x80, 0x00, Base | DC | C | Z, 1},
@@ -78,7 +78,7 @@ namespace {
         {"0001 is a no-op",             0x0001,         0x01, 0x02, Base,       0x01, 0x02, Base,          1},
         {"3B42 is a no-op",             0x3B42,         0x01, 0x02, Base,       0x01, 0x02, Base,          1},
     };
-    // clang-format on
+// clang-format on
 
 } // namespace
 

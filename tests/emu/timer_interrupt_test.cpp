@@ -149,8 +149,8 @@ TEST_F(TimerInterruptTest, OverflowWithoutT0ieSetsNoFlag)
 TEST_F(TimerInterruptTest, OverflowWhileGieIsClearIsLost)
 {
     // T0IE only; the overflow happens in the loop, then GIE is set by the program.
-    Load({Movlw(0x08), Option(), Movlw(0x20), Movwf(Reg::Intcon), Nop(),
-          Bsf(Reg::Intcon, 7), Nop(), Nop(), Goto(7)});
+    Load({Movlw(0x08), Option(), Movlw(0x20), Movwf(Reg::Intcon), Nop(), Bsf(Reg::Intcon, 7), Nop(),
+          Nop(), Goto(7)});
     Run(4);
     RegByte(Reg::Tmr0) = 0xFF;
     for (int i = 0; i < 10; ++i) {
@@ -201,9 +201,9 @@ TEST_F(TimerInterruptTest, Rb0DrivenAsAnOutputTriggersToo)
 
 TEST_F(TimerInterruptTest, PortBChangeOnInputPins)
 {
-    const int loop = Start(Concat({Bsf(Reg::Status, 5), Movlw(0x81), Movwf(Reg::PortB),
-                                   Bcf(Reg::Status, 5)},
-                                  WriteIntcon(0x88)));
+    const int loop =
+        Start(Concat({Bsf(Reg::Status, 5), Movlw(0x81), Movwf(Reg::PortB), Bcf(Reg::Status, 5)},
+                     WriteIntcon(0x88)));
     emu.SetPortBBit(1, 1); // an output pin: no interrupt
     emu.Step();
     EXPECT_EQ(emu.GetPC(), loop + 1);
@@ -217,9 +217,9 @@ TEST_F(TimerInterruptTest, PortBChangeOnInputPins)
 TEST_F(TimerInterruptTest, Rb0EdgeTakesPriorityOverPortBChange)
 {
     // TRISB = 0x01, INTCON = GIE | INTE | RBIE, INT on the falling edge (reset latch).
-    const std::vector<uint16_t> setup = Concat(
-        {Bsf(Reg::Status, 5), Movlw(0x01), Movwf(Reg::PortB), Bcf(Reg::Status, 5)},
-        WriteIntcon(0x98));
+    const std::vector<uint16_t> setup =
+        Concat({Bsf(Reg::Status, 5), Movlw(0x01), Movwf(Reg::PortB), Bcf(Reg::Status, 5)},
+               WriteIntcon(0x98));
     struct Case {
         const char* name;
         int rb0Before;
