@@ -75,6 +75,17 @@ bool ParsePoke(std::string_view text, PinPoke& poke)
     return true;
 }
 
+// A program address in three hex digits, or more when PC has run further than 0xFFF: PC is
+// never masked, and a truncated address would point at the wrong place.
+std::string AddressText(int pc)
+{
+    int digits = 3;
+    while (digits < 8 && (static_cast<unsigned>(pc) >> (4 * digits)) != 0) {
+        ++digits;
+    }
+    return HexText(pc, digits);
+}
+
 void ApplyPoke(CPicEmu& emu, const PinPoke& poke)
 {
     if (poke.PortB) {
@@ -129,7 +140,7 @@ RunResult RunProgram(CPicEmu& emu, const RunOptions& options,
             for (; step < segmentEnd; ++step) {
                 const int pc = emu.GetPC();
                 const bool loaded = pc >= 0 && pc < CPicEmu::ProgramSize;
-                traceOut << HexText(pc, 3) << ' '
+                traceOut << AddressText(pc) << ' '
                          << (loaded ? traceTexts[static_cast<std::size_t>(pc)] : traceTexts.back())
                          << '\n';
                 emu.Step();
@@ -157,7 +168,7 @@ RunResult RunProgram(CPicEmu& emu, const RunOptions& options,
 
 void WriteSummary(std::ostream& out, const CPicEmu& emu, long long stepsExecuted)
 {
-    out << "PC " << HexText(emu.GetPC(), 3) << "  W " << HexText(emu.GetW(), 2) << "  STATUS "
+    out << "PC " << AddressText(emu.GetPC()) << "  W " << HexText(emu.GetW(), 2) << "  STATUS "
         << HexText(emu.GetFileRegister(StatusAddress), 2) << '\n'
         << "PORTA " << HexText(emu.GetPortA(), 2) << "  TRISA " << HexText(emu.GetTrisA(), 2)
         << "  PORTB " << HexText(emu.GetPortB(), 2) << "  TRISB " << HexText(emu.GetTrisB(), 2)

@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 using velostra::HexDigitValue;
@@ -28,7 +30,8 @@ constexpr const char* ThreeWordRecord = ":06000000553086000028C7";
 
 std::string WriteTempFile(const std::string& name, const std::string& content)
 {
-    const std::string path = testing::TempDir() + "velostra_" + name;
+    const std::string path =
+        testing::TempDir() + "velostra_" + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

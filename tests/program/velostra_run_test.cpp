@@ -15,6 +15,8 @@
 #include <fstream>
 #include <ostream>
 
+#include <unistd.h>
+
 // Readable failure messages for Qt strings.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -268,13 +270,26 @@ TEST(VelostraRun, TracePrintsEachStepBeforeItRuns)
 TEST(VelostraRun, TracePastTheLoadedWordsShowsTheErasedWord)
 {
     // Two NOPs, then nothing loaded: the erased word runs, as the trace says.
-    const std::string path = testing::TempDir() + "velostra_two_nops.hex";
+    const std::string path =
+        testing::TempDir() + "velostra_" + std::to_string(::getpid()) + "_two_nops.hex";
     std::ofstream(path) << ":0400000000000000FC\n:00000001FF\n";
     const RunOutput run = RunProcess({QString::fromStdString(path), "--steps", "3", "--trace"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(Lines(run.Out).mid(0, 3),
               (QStringList{"000 0000 NOP ", "001 0000 NOP ", "002 3FFF ADDLW FF"}));
     EXPECT_TRUE(run.Out.contains("W FF")) << run.Out.toStdString();
+
+    // GOTO 7FF, then erased words up to and past 0xFFF: addresses grow a digit, never wrap.
+    std::ofstream(path) << ":02000000FF2FD0\n:00000001FF\n";
+    const RunOutput far =
+        RunProcess({QString::fromStdString(path), "--until", "1000", "--steps", "5000", "--trace"});
+    ASSERT_EQ(far.ExitCode, 0) << far.Err.toStdString();
+    const QStringList lines = Lines(far.Out);
+    ASSERT_EQ(lines.size(), 2053);
+    EXPECT_EQ(lines[0], "000 2FFF GOTO 7FF");
+    EXPECT_EQ(lines[1], "7FF 3FFF ADDLW FF");
+    EXPECT_EQ(lines[2049], "FFF 3FFF ADDLW FF");
+    EXPECT_TRUE(lines[2050].startsWith("PC 1000  ")) << lines[2050].toStdString();
 }
 
 TEST(Examples, SwitchesAreCopiedToLeds)
