@@ -30,6 +30,7 @@ void TUpDown::SetAssociate(QLineEdit* edit)
         disconnect(Buddy, nullptr, this, nullptr);
     }
     Buddy = edit;
+    WatchedBuddy = edit;
     if (Buddy == nullptr) {
         return;
     }
@@ -67,7 +68,9 @@ void TUpDown::BuddyTextChanged(const QString& text)
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Buddy && event->type() == QEvent::KeyPress) {
+    // Key presses only: the buddy also sends events while it is being destroyed, when it may no
+    // longer be a QLineEdit.
+    if (event->type() == QEvent::KeyPress && watched == WatchedBuddy) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Step(key == Qt::Key_Up ? 1 : -1);

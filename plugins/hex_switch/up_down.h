@@ -37,6 +37,7 @@ private:
     QToolButton* BtnUp = nullptr;
     QToolButton* BtnDown = nullptr;
     QPointer<QLineEdit> Buddy;
+    const QObject* WatchedBuddy = nullptr; // the buddy as the event filter sees it
     int Minimum = 0;
     int Maximum = 100;
     int CurrentPosition = 0;
