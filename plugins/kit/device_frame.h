@@ -31,7 +31,7 @@ void EllipseBox(QPainter& painter, int x1, int y1, int x2, int y2, const QColor&
 struct TwoColours {
     QColor Off;
     QColor On;
-    const QColor& For(int value) const { return value == 0 ? Off : On; }
+    constexpr const QColor& For(int value) const { return value == 0 ? Off : On; }
 };
 
 } // namespace velostra

@@ -19,7 +19,7 @@ struct LedRow {
     velostra::TwoColours Colours; // Off at pin 0, On at pin 1
 };
 
-const std::array<LedRow, 2> LedRows = {{
+constexpr std::array<LedRow, 2> LedRows = {{
     {"Yellow LED",
      "YellowLED-QVX-1.0",
      "Yellow LED. Single Pin 0. Values 1=On, 0=Off.",
@@ -30,7 +30,7 @@ const std::array<LedRow, 2> LedRows = {{
      {QColor(0, 128, 0), QColor(0, 255, 0)}},
 }};
 
-const LedRow& ThisLed = LedRows[VELOSTRA_LED_ROW];
+constexpr const LedRow& ThisLed = LedRows[VELOSTRA_LED_ROW];
 
 constexpr int NumPins = 1;
 constexpr int DeviceWidth = 20;

@@ -19,7 +19,7 @@ namespace {
 constexpr int NumPins = 8;
 constexpr int DeviceWidth = 55;
 constexpr int DeviceHeight = 75;
-const velostra::TwoColours SegmentColours{QColor(128, 0, 0), QColor(255, 0, 0)};
+constexpr velostra::TwoColours SegmentColours{QColor(128, 0, 0), QColor(255, 0, 0)};
 
 // Segment rectangles in image pixels (left, top, right, bottom; right and bottom excluded),
 // indexed by pin. Fixed, whatever the image size.

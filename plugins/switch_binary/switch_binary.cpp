@@ -16,7 +16,7 @@ namespace {
 constexpr int NumPins = 1;
 constexpr int DeviceWidth = 25;
 constexpr int DeviceHeight = 25;
-const velostra::TwoColours KeyColours{QColor(128, 0, 0), QColor(255, 0, 0)};
+constexpr velostra::TwoColours KeyColours{QColor(128, 0, 0), QColor(255, 0, 0)};
 
 TPlugInfo SwitchInfo()
 {

@@ -15,7 +15,7 @@ namespace {
 constexpr int NumPins = 1;
 constexpr int DeviceWidth = 25;
 constexpr int DeviceHeight = 25;
-const velostra::TwoColours KeyColours{QColor(0, 128, 0), QColor(0, 255, 0)};
+constexpr velostra::TwoColours KeyColours{QColor(0, 128, 0), QColor(0, 255, 0)};
 
 TPlugInfo SwitchInfo()
 {

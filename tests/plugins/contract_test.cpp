@@ -2,7 +2,6 @@
 // new device's geometry, MoveTo, pin storage, out-of-range pins and destruction.
 #include "plugin_test_support.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -45,10 +44,7 @@ const DeviceRow DeviceRows[] = {
     {"screen", "Screen", "greenscreen-QVX-1.0", "Plotting style screen", 6, 200, 200},
 };
 
-void PrintTo(const DeviceRow& row, std::ostream* os)
-{
-    *os << row.Library;
-}
+void PrintTo(const DeviceRow& row, std::ostream* os) { *os << row.Library; }
 
 QString LibraryPath(const DeviceRow& row)
 {
@@ -59,9 +55,6 @@ class ContractTest : public testing::TestWithParam<DeviceRow> {
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(LibraryPath(GetParam()))) {
-            GTEST_SKIP() << "not built yet: " << GetParam().Library;
-        }
         Plugin = LoadPluginLibrary(GetParam().Library);
         ASSERT_NE(Plugin.Create, nullptr);
         ASSERT_NE(Plugin.GetInfo, nullptr);
