@@ -46,7 +46,7 @@ int FieldValue(const std::string& line, std::size_t index, int digits, std::size
 // character at the end is not counted.
 bool ChecksumPasses(const std::string& line)
 {
-    int sum = 0;
+    long long sum = 0; // wide enough for any line length
     for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
         sum += 16 * HexDigitValue(line[i]) + HexDigitValue(line[i + 1]);
     }
