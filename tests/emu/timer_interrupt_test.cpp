@@ -161,6 +161,30 @@ TEST_F(TimerInterruptTest, OverflowWhileGieIsClearIsLost)
     EXPECT_EQ(emu.GetInstructionCount(), 14);
 }
 
+TEST_F(TimerInterruptTest, EdgeWhileGieIsClearIsLost)
+{
+    // INTE only, rising edge; the program sets GIE two steps after the edge.
+    Load({Movlw(0x40), Option(), Movlw(0x10), Movwf(Reg::Intcon), Nop(), Bsf(Reg::Intcon, 7), Nop(),
+          Goto(6)});
+    Run(4);
+    emu.SetPortBBit(1, 0);
+    for (int i = 0; i < 10; ++i) {
+        emu.Step();
+        ASSERT_NE(emu.GetPC(), InterruptVector) << "step " << i;
+    }
+    EXPECT_EQ(RegByte(Reg::Intcon), 0x90);
+}
+
+TEST_F(TimerInterruptTest, FlagsAlreadySetNeverCauseAnInterrupt)
+{
+    // GIE and every enable bit set together with T0IF, INTF and RBIF: nothing happens until
+    // an event does.
+    Start(WriteIntcon(0xFF));
+    Run(20);
+    EXPECT_NE(emu.GetPC(), InterruptVector);
+    EXPECT_EQ(emu.GetInstructionCount(), 3 + 20);
+}
+
 TEST_F(TimerInterruptTest, RisingEdgeOnRb0WithIntedgSet)
 {
     const int loop = Prepare(Concat({Movlw(0x40), Option()}, WriteIntcon(0x90)));
@@ -207,10 +231,12 @@ TEST_F(TimerInterruptTest, PortBChangeOnInputPins)
     emu.SetPortBBit(1, 1); // an output pin: no interrupt
     emu.Step();
     EXPECT_EQ(emu.GetPC(), loop + 1);
+    emu.Step(); // the previous byte holds the output bit; masked by TRISB it is no change
+    EXPECT_EQ(emu.GetPC(), loop);
     emu.SetPortBBit(1, 0); // RB0 counts as well as RB4-RB7
     const int count = emu.GetInstructionCount();
     emu.Step();
-    ExpectEntered(IntconBit::RBIF, loop, count);
+    ExpectEntered(IntconBit::RBIF, loop + 1, count);
     EXPECT_EQ(RegByte(Reg::Intcon) & IntconBit::INTF, 0);
 }
 
