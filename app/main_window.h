@@ -171,6 +171,7 @@ private:
     void SetListingColumns();
     void SetReadyControls();
     QString UnderStartDir(const QString& relative) const;
+    QSize OuterSize(const QWidget* window) const;
     void PlaceRamWindow();
     void PlaceEepromWindow();
     void SetClockFactor(QAction* item, double factor);

@@ -144,21 +144,32 @@ void TForm1::UpdateEepromWindow()
     frmEEPROM->ShowEeprom(*Emu);
 }
 
+// A window's outer size. Before it was first shown its frame is not known yet; the main
+// window's frame stands in for it.
+QSize TForm1::OuterSize(const QWidget* window) const
+{
+    const QSize outer = window->frameGeometry().size();
+    if (outer != window->size()) {
+        return outer;
+    }
+    return window->size() + (frameGeometry().size() - size());
+}
+
 // Bottom-left corner of the main window, above the status bar.
 void TForm1::PlaceRamWindow()
 {
     const QRect main = frameGeometry();
-    frmFileReg->move(main.left(), main.top() + main.height() -
-                                      frmFileReg->frameGeometry().height() - StatusBar1->height());
+    frmFileReg->move(main.left(), main.top() + main.height() - OuterSize(frmFileReg).height() -
+                                      StatusBar1->height());
 }
 
 // Just right of where the RAM window goes.
 void TForm1::PlaceEepromWindow()
 {
     const QRect main = frameGeometry();
-    frmEEPROM->move(main.left() + frmFileReg->frameGeometry().width(),
-                    main.top() + main.height() - frmEEPROM->frameGeometry().height() -
-                        StatusBar1->height());
+    frmEEPROM->move(main.left() + OuterSize(frmFileReg).width(), main.top() + main.height() -
+                                                                     OuterSize(frmEEPROM).height() -
+                                                                     StatusBar1->height());
 }
 
 void TForm1::ShowRamWindow()
