@@ -53,6 +53,7 @@ int RunVelostra(int& argc, char** argv)
         return 1;
     }
     form1->showMaximized();
+    frmSplash.raise(); // stays over the main window until its timer hides it
     return QApplication::exec();
 }
 

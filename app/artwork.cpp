@@ -205,16 +205,16 @@ QImage Backdrop(const QString& subtitle)
         p.drawLine(0, i, PictureSizePx, i);
     }
 
-    DrawChipPicture(p, QRectF(150, 22, 84, 36), 9);
+    DrawChipPicture(p, QRectF(170, 20, 66, 26), 7);
     p.setPen(QColor(230, 230, 235));
     QFont small = p.font();
-    small.setPixelSize(9);
+    small.setPixelSize(8);
     small.setBold(true);
     p.setFont(small);
-    p.drawText(QRectF(160, 22, 74, 36), Qt::AlignCenter, QStringLiteral("PIC16F84"));
+    p.drawText(QRectF(178, 20, 58, 26), Qt::AlignCenter, QStringLiteral("PIC16F84"));
 
     QFont title = p.font();
-    title.setPixelSize(30);
+    title.setPixelSize(27);
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(255, 214, 90));
@@ -226,9 +226,9 @@ QImage Backdrop(const QString& subtitle)
     caption.setBold(false);
     p.setFont(caption);
     p.setPen(QColor(200, 215, 240));
-    p.drawText(QRect(14, 52, 226, 18), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+    p.drawText(QRect(14, 58, 226, 16), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
     p.setPen(QPen(QColor(255, 214, 90, 160), 1));
-    p.drawLine(14, 76, 238, 76);
+    p.drawLine(14, 80, 238, 80);
     return picture;
 }
 } // namespace

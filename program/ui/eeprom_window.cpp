@@ -4,7 +4,10 @@
 #include "hex_file.h"
 #include "pic_emu.h"
 
+#include <QFont>
+
 namespace {
+constexpr int FontPixelSize = 11;
 constexpr int ClientWidthPx = 292;
 constexpr int ClientHeightPx = 88;
 constexpr int EepromRows = 4;
@@ -16,6 +19,9 @@ TfrmEEPROM::TfrmEEPROM(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmEEPROM"));
+    QFont windowFont = font();
+    windowFont.setPixelSize(FontPixelSize);
+    setFont(windowFont);
     setWindowTitle(QStringLiteral("EEPROM"));
     setFixedSize(ClientWidthPx, ClientHeightPx);
     grdEEPROM = new velostra::TMemoryGrid(EepromRows, this);

@@ -4,7 +4,10 @@
 #include "hex_file.h"
 #include "pic_emu.h"
 
+#include <QFont>
+
 namespace {
+constexpr int FontPixelSize = 11;
 constexpr int ClientWidthPx = 292;
 constexpr int ClientHeightPx = 308;
 constexpr int GridSizePx = 292;
@@ -25,6 +28,9 @@ TfrmFileReg::TfrmFileReg(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmFileReg"));
+    QFont windowFont = font();
+    windowFont.setPixelSize(FontPixelSize);
+    setFont(windowFont);
     setWindowTitle(QStringLiteral("RAM"));
     setFixedSize(ClientWidthPx, ClientHeightPx);
 
