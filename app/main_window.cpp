@@ -78,6 +78,7 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     MoveIcon = velostra::LoadBitmapFile(QString::fromLatin1(MoveIconPath));
     RedrawLayout();
     LoadPlugins();
+    ChipPins = velostra::MakeChipPins();
     SelectedPlugin = -1;
     SetListingColumns();
     if (frmSplash != nullptr) {

@@ -6,6 +6,7 @@
 #include "eeprom_window.h"
 #include "file_reg_window.h"
 #include "layout_image.h"
+#include "layout_records.h"
 #include "plugin_api.h"
 #include "program_grid.h"
 
@@ -98,6 +99,13 @@ public:
     int TickPeriod = 50;
     double ClockFactor = 1.0;
     QImage MoveIcon;
+
+    // Layout lists: the chip pins, the placed devices (owned), their frames (parallel to
+    // Devices) and the joins, in creation order.
+    std::array<TChipPin, ChipPinCount> ChipPins{};
+    std::vector<std::unique_ptr<TPlugin>> Devices;
+    std::vector<std::unique_ptr<TPluginContainer>> Containers;
+    std::vector<TJoin> Joins;
 
     QWidget* ClientArea = nullptr;
     QToolBar* ToolBar1 = nullptr;
