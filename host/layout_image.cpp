@@ -9,15 +9,6 @@
 namespace velostra {
 
 namespace {
-constexpr int ChipBandHeight = 40;
-constexpr int PinStubBottom = 60;
-constexpr int PortAPinCount = 5;
-constexpr int PortBPinCount = 8;
-constexpr int PinPitch = 30;
-constexpr int PortALeft = 30;
-constexpr int PortBLeft = 230;
-constexpr int PinStubWidth = 25;
-
 // Text drawn with the brush colour as its background, as the canvas does.
 void DrawText(QPainter& painter, int left, int top, const QString& text, const QFont& font,
               const QColor& color, const QColor& background)
@@ -35,6 +26,22 @@ QFont ArialFont(int pointSize)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(pointSize);
     return font;
+}
+// A rectangle filled as the canvas fills: the right and bottom edges are left out.
+void FillRect(QPainter& painter, const TRect& rect, const QColor& color)
+{
+    painter.fillRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, color);
+}
+
+// A 1-pixel frame just inside the rectangle, right and bottom edges left out like a fill.
+void FrameRect(QPainter& painter, const TRect& rect, const QColor& color)
+{
+    const int right = rect.Right - 1;
+    const int bottom = rect.Bottom - 1;
+    painter.fillRect(rect.Left, rect.Top, right - rect.Left + 1, 1, color);
+    painter.fillRect(rect.Left, bottom, right - rect.Left + 1, 1, color);
+    painter.fillRect(rect.Left, rect.Top, 1, bottom - rect.Top + 1, color);
+    painter.fillRect(right, rect.Top, 1, bottom - rect.Top + 1, color);
 }
 } // namespace
 
@@ -79,7 +86,7 @@ void DrawChip(QImage& bitmap)
     QPainter painter(&bitmap);
     const int width = bitmap.width();
     painter.fillRect(0, 0, width, bitmap.height(), Qt::white);
-    painter.fillRect(0, 0, width, ChipBandHeight, Qt::black);
+    painter.fillRect(0, 0, width, ChipBandHeightPx, Qt::black);
 
     const QFont nameFont = ArialFont(16);
     const QString chipName = QStringLiteral("PIC16F84");
@@ -87,22 +94,66 @@ void DrawChip(QImage& bitmap)
              nameFont, Qt::white, Qt::black);
 
     const QFont portFont = ArialFont(12);
-    const int portTop = ChipBandHeight - QFontMetrics(portFont).height();
-    DrawText(painter, PortALeft, portTop, QStringLiteral("PORTA"), portFont, Qt::white, Qt::black);
-    DrawText(painter, PortBLeft, portTop, QStringLiteral("PORTB"), portFont, Qt::white, Qt::black);
+    const int portTop = ChipBandHeightPx - QFontMetrics(portFont).height();
+    DrawText(painter, PortALeftPx, portTop, QStringLiteral("PORTA"), portFont, Qt::white,
+             Qt::black);
+    DrawText(painter, PortBLeftPx, portTop, QStringLiteral("PORTB"), portFont, Qt::white,
+             Qt::black);
 
+    // RA0-RA4 then RB0-RB7, each stub followed by its label.
     const QFont pinFont = ArialFont(8);
-    const auto drawPin = [&](int left, const QString& label) {
-        painter.fillRect(
-            QRect(QPoint(left, ChipBandHeight), QPoint(left + PinStubWidth - 1, PinStubBottom - 1)),
-            Qt::black);
-        DrawText(painter, left + 1, ChipBandHeight, label, pinFont, Qt::white, Qt::black);
-    };
-    for (int i = 0; i < PortAPinCount; ++i) {
-        drawPin(PinPitch * i + PortALeft, "RA" + QString::number(i));
+    for (int index = 0; index < ChipPinCount; ++index) {
+        const TRect stub = ChipPinStub(index);
+        FillRect(painter, stub, Qt::black);
+        const QString label = index < PortAPinCount ? "RA" + QString::number(index)
+                                                    : "RB" + QString::number(index - PortAPinCount);
+        DrawText(painter, stub.Left + 1, ChipBandHeightPx, label, pinFont, Qt::white, Qt::black);
     }
-    for (int j = 0; j < PortBPinCount; ++j) {
-        drawPin(PinPitch * j + PortBLeft, "RB" + QString::number(j));
+}
+
+void DrawDevices(QImage& bitmap, const std::vector<std::unique_ptr<TPlugin>>& devices,
+                 const std::vector<std::unique_ptr<TPluginContainer>>& containers,
+                 const TPluginContainer* moving, TPoint imageOffset, const QImage& moveIcon)
+{
+    QPainter painter(&bitmap);
+    for (size_t k = 0; k < devices.size() && k < containers.size(); ++k) {
+        if (containers[k].get() == moving) {
+            continue;
+        }
+        TPlugin& device = *devices[k];
+        const TPoint at = DeviceImagePosition(device, imageOffset);
+        const int pinCount = device.GetNumPins();
+        FillRect(painter,
+                 TRect{at.X, at.Y - DevicePinBarHeightPx, at.X + DevicePinPitchPx * pinCount, at.Y},
+                 Qt::black);
+        for (int pin = 0; pin < pinCount; ++pin) {
+            FillRect(painter, DevicePinStub(at, pin), Qt::black);
+        }
+        FrameRect(painter, containers[k]->Bounds, Qt::black);
+        painter.drawImage(at.X, at.Y + device.Height, moveIcon);
+    }
+}
+
+void DrawJoins(QImage& bitmap, const std::vector<TJoin>& joins, TPoint imageOffset)
+{
+    for (const TJoin& join : joins) {
+        DrawLine(bitmap, TPoint{join.ChipPin->X, join.ChipPin->Y},
+                 JoinEndPoint(DeviceImagePosition(*join.Plugin, imageOffset), join.Pin));
+    }
+}
+
+void DrawLine(QImage& bitmap, TPoint from, TPoint to)
+{
+    // The painter clips; the end pixel is put back as it was, as the canvas leaves it out.
+    const bool endInside = bitmap.valid(to.X, to.Y);
+    const QRgb endPixel = endInside ? bitmap.pixel(to.X, to.Y) : 0;
+    {
+        QPainter painter(&bitmap);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLine(from.X, from.Y, to.X, to.Y);
+    }
+    if (endInside) {
+        bitmap.setPixel(to.X, to.Y, endPixel);
     }
 }
 
