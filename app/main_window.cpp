@@ -74,6 +74,7 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     StartDir = QDir::currentPath();
     TickPeriod = 50;
     ClockFactor = 1.0;
+    CreateRunTimers();
     Emu = std::make_unique<CPicEmu>();
     MoveIcon = velostra::LoadBitmapFile(QString::fromLatin1(MoveIconPath));
     RedrawLayout();
@@ -425,16 +426,6 @@ void TForm1::ClearLayout1Click() {}
 void TForm1::OpenLayout() {}
 
 void TForm1::SaveLayout() {}
-
-void TForm1::btnStartClick() {}
-
-void TForm1::btnStepClick() {}
-
-void TForm1::btnPauseClick() {}
-
-void TForm1::btnStopClick() {}
-
-void TForm1::btnResetClick() {}
 
 void TForm1::SetClockFactor(QAction* item, double factor)
 {

@@ -9,6 +9,8 @@
 #include "layout_records.h"
 #include "plugin_api.h"
 #include "program_grid.h"
+#include "propagation.h"
+#include "run_control.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -18,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -84,6 +87,27 @@ public:
 
     // Presses a button of group 1 (Start, Step, Pause, Halt) and releases the others.
     void ShowDown(QToolButton* button);
+
+    // Run control
+    // The 50 ms tick: one batch of instructions, the device update and the status bar.
+    void EmuTick();
+    // Every second from start-up: the achieved speed, then the RAM and EEPROM windows.
+    void TimerEmuSpeedTimer();
+    // Pin propagation along Joins; UpdateDevices also redraws the devices and pauses when the
+    // listing marks the PC's row as the breakpoint.
+    void PropagatePins();
+    void PropagateIfPortsChanged();
+    void UpdateDevices();
+    bool ReadChipPin(int index) const;
+    void WriteChipPin(int index, int value);
+    // Stops the tick, if running; nothing else changes.
+    void StopTick();
+    QTimer* TickTimerId = nullptr; // the periodic tick, active while running
+    QTimer* TimerEmuSpeed = nullptr;
+    velostra::TPortWatch PortWatch; // LastPortA and LastPortB
+    double ClockMHz = 0;
+    int InstructionsPerSec = 0;
+    int LastInstructionCount = 0;
 
     velostra::TDialogs& Dialogs;
     QString StartDir;
@@ -183,4 +207,11 @@ private:
     void PlaceRamWindow();
     void PlaceEepromWindow();
     void SetClockFactor(QAction* item, double factor);
+
+    // Run control
+    void CreateRunTimers();
+    // Enables and disables the run buttons and their menu items as `command` leaves them.
+    void ApplyRunCommand(velostra::TRunCommand command);
+    // Resets the chip, keeping the speed reading's count of executed instructions.
+    void ResetChip();
 };

@@ -35,6 +35,8 @@ void TForm1::SetReadyControls()
 
 void TForm1::LoadHexFile()
 {
+    // Nothing executes while program memory is replaced; the controls go to Ready.
+    StopTick();
     HighlightRow = 0;
     SetReadyControls();
 

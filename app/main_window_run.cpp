@@ -1,0 +1,145 @@
+// TForm1: run control (the tick, the five run commands, the speed reading) and pin propagation
+// between the emulator and the placed devices. Everything runs on the window thread: the tick is
+// a QTimer, so a batch never overlaps a command or a layout edit.
+#include "main_window.h"
+
+#include "pic_emu.h"
+
+namespace {
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+} // namespace
+
+void TForm1::CreateRunTimers()
+{
+    TickTimerId = new QTimer(this);
+    TickTimerId->setObjectName(QStringLiteral("TickTimer"));
+    TickTimerId->setTimerType(Qt::PreciseTimer);
+    TickTimerId->setInterval(TickPeriod);
+    connect(TickTimerId, &QTimer::timeout, this, &TForm1::EmuTick);
+
+    TimerEmuSpeed = new QTimer(this);
+    TimerEmuSpeed->setObjectName(QStringLiteral("TimerEmuSpeed"));
+    TimerEmuSpeed->setInterval(velostra::SpeedReadingIntervalMs);
+    connect(TimerEmuSpeed, &QTimer::timeout, this, &TForm1::TimerEmuSpeedTimer);
+    TimerEmuSpeed->start();
+}
+
+void TForm1::ApplyRunCommand(velostra::TRunCommand command)
+{
+    const velostra::TRunControls before{btnStart->isEnabled(), btnStep->isEnabled(),
+                                        btnPause->isEnabled(), btnStop->isEnabled(),
+                                        btnReset->isEnabled()};
+    const velostra::TRunControls after = velostra::ControlsAfter(command, before);
+    const std::array<std::pair<QToolButton*, QAction*>, 5> pairs = {
+        {{btnStart, Start1}, {btnStep, Step1}, {btnPause, Pause1}, {btnStop, Stop1},
+         {btnReset, Reset1}}};
+    const std::array<bool, 5> enabled = {after.Start, after.Step, after.Pause, after.Halt,
+                                         after.Reset};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i].first->setEnabled(enabled[i]);
+        pairs[i].second->setEnabled(enabled[i]);
+    }
+}
+
+void TForm1::StopTick() { TickTimerId->stop(); }
+
+void TForm1::EmuTick()
+{
+    const int batch = velostra::BatchSize(ClockFactor);
+    const velostra::TBatchResult result =
+        velostra::RunBatch(*Emu, PortWatch, Joins, batch, Breakpoint);
+    if (result.AtBreakpoint) {
+        btnPauseClick();
+        ShowDown(btnPause);
+    }
+    UpdateDevices();
+
+    ClockMHz = velostra::NominalClockMHz(batch, TickPeriod);
+    InstructionsPerSec = velostra::NominalInstructionsPerSec(batch, TickPeriod);
+    StatusPanels[0]->setText(ToQString(velostra::ClockText(ClockMHz)));
+    StatusPanels[1]->setText(ToQString(velostra::InstructionsText(InstructionsPerSec)));
+}
+
+void TForm1::TimerEmuSpeedTimer()
+{
+    const int count = Emu->GetInstructionCount();
+    const int percent = velostra::SpeedPercent(count, LastInstructionCount, InstructionsPerSec);
+    LastInstructionCount = count;
+    StatusPanels[2]->setText(ToQString(velostra::SpeedText(percent)));
+    UpdateRamWindow();
+    UpdateEepromWindow();
+}
+
+void TForm1::btnStartClick()
+{
+    ApplyRunCommand(velostra::TRunCommand::Start);
+    // Starting an active timer restarts it, so a second Start never adds a second tick.
+    TickTimerId->start();
+}
+
+void TForm1::btnPauseClick()
+{
+    ApplyRunCommand(velostra::TRunCommand::Pause);
+    StopTick();
+    ShowCurrentInstruction();
+}
+
+void TForm1::btnStopClick()
+{
+    ApplyRunCommand(velostra::TRunCommand::Halt);
+    StopTick();
+    ResetChip();
+    Emu->ClearEeprom();
+    UpdateDevices();
+    ShowCurrentInstruction();
+}
+
+void TForm1::btnResetClick()
+{
+    ResetChip();
+    HighlightRow = Emu->GetPC();
+    UpdateDevices();
+    if (!btnPause->isChecked()) {
+        ShowCurrentInstruction();
+    }
+}
+
+void TForm1::btnStepClick()
+{
+    Emu->Step();
+    UpdateDevices();
+    ShowCurrentInstruction();
+    UpdateRamWindow();
+    btnStep->setChecked(false);
+}
+
+// The chip's instruction count restarts at 0; the speed reading's previous count moves with it,
+// so the next reading still counts every instruction executed since the last one.
+void TForm1::ResetChip()
+{
+    const auto executedSinceReading = static_cast<uint32_t>(Emu->GetInstructionCount()) -
+                                      static_cast<uint32_t>(LastInstructionCount);
+    Emu->Reset();
+    LastInstructionCount = static_cast<int>(static_cast<uint32_t>(Emu->GetInstructionCount()) -
+                                            executedSinceReading);
+}
+
+void TForm1::PropagatePins() { velostra::PropagatePins(*Emu, Joins); }
+
+void TForm1::PropagateIfPortsChanged() { velostra::PropagateIfPortsChanged(*Emu, PortWatch, Joins); }
+
+void TForm1::UpdateDevices()
+{
+    velostra::PropagateAndUpdate(*Emu, Joins, Devices);
+    // The breakpoint mark on the PC's row pauses the run, as reaching it inside a batch does.
+    if (gridProgram->CellText(Emu->GetPC(), velostra::BrkColumn) ==
+        QLatin1String(velostra::BreakpointMark)) {
+        btnStart->setChecked(false);
+        btnPause->setChecked(true);
+        btnPauseClick();
+    }
+}
+
+bool TForm1::ReadChipPin(int index) const { return velostra::ReadChipPin(*Emu, index); }
+
+void TForm1::WriteChipPin(int index, int value) { velostra::WriteChipPin(*Emu, index, value); }
