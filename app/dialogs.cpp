@@ -19,6 +19,23 @@ QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& initialDir,
     return dialog.selectedFiles().constFirst();
 }
 
+QString TQtDialogs::GetSaveFileName(QWidget* parent, const QString& fileName,
+                                    const QString& filter, const QString& defaultSuffix)
+{
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!fileName.isEmpty()) {
+        dialog.selectFile(fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 bool TQtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& caption,
                             TMessageButtons buttons)
 {

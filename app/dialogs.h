@@ -18,6 +18,11 @@ public:
     // form. Returns the full path chosen, which need not exist, or empty when cancelled.
     virtual QString GetOpenFileName(QWidget* parent, const QString& initialDir,
                                     const QString& filter) = 0;
+    // The save dialog, showing `fileName` (empty: the dialog's own folder and no name); a name
+    // typed without an extension gets `defaultSuffix`. It does not ask before overwriting: the
+    // caller does. Returns the full path chosen, or empty when cancelled.
+    virtual QString GetSaveFileName(QWidget* parent, const QString& fileName, const QString& filter,
+                                    const QString& defaultSuffix) = 0;
     // A message box with `text` and the window caption `caption`; true when OK was chosen.
     virtual bool MessageBox(QWidget* parent, const QString& text, const QString& caption,
                             TMessageButtons buttons) = 0;
@@ -27,6 +32,8 @@ class TQtDialogs : public TDialogs {
 public:
     QString GetOpenFileName(QWidget* parent, const QString& initialDir,
                             const QString& filter) override;
+    QString GetSaveFileName(QWidget* parent, const QString& fileName, const QString& filter,
+                            const QString& defaultSuffix) override;
     bool MessageBox(QWidget* parent, const QString& text, const QString& caption,
                     TMessageButtons buttons) override;
 };

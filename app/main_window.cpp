@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QUrl>
 
 namespace {
@@ -167,7 +168,7 @@ void TForm1::CreateToolBar()
             Qt::QueuedConnection);
     };
     onClick(btnOpenHex, &TForm1::LoadHexFile);
-    onClick(btnOpenLayout, &TForm1::OpenLayout);
+    onClick(btnOpenLayout, &TForm1::LoadLayout);
     onClick(btnSaveLayout, &TForm1::SaveLayout);
     onClick(btnStart, &TForm1::btnStartClick);
     onClick(btnStep, &TForm1::btnStepClick);
@@ -202,7 +203,7 @@ void TForm1::CreateMenus()
     OpenHex1 = addItem(file, QStringLiteral("Open &Hex..."), "OpenHex1",
                        [](TForm1* form) { form->LoadHexFile(); });
     OpenLayout1 = addItem(file, QStringLiteral("&Open Layout..."), "OpenLayout1",
-                          [](TForm1* form) { form->OpenLayout(); });
+                          [](TForm1* form) { form->LoadLayout(); });
     file->addSeparator();
     SaveLayout1 = addItem(file, QStringLiteral("&Save Layout"), "SaveLayout1",
                           [](TForm1* form) { form->SaveLayout(); });
@@ -280,6 +281,15 @@ void TForm1::CreateGroups()
     imgLayout->setObjectName(QStringLiteral("imgLayout"));
     imgLayout->move(3, 15);
     imgLayout->ResizeBitmap(542, 570);
+    imgLayout->OnMouseDown = [this](QMouseEvent* event) {
+        imgLayoutMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+    };
+    imgLayout->OnMouseMove = [this](QMouseEvent* event) {
+        imgLayoutMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    };
+    imgLayout->OnMouseUp = [this](QMouseEvent* event) {
+        imgLayoutMouseUp(event->position().toPoint().x(), event->position().toPoint().y());
+    };
 
     grpProgInfo = new QGroupBox(QStringLiteral("Program ROM"), ClientArea);
     grpProgInfo->setObjectName(QStringLiteral("grpProgInfo"));
@@ -371,12 +381,6 @@ void TForm1::FormResize()
                             StatusBar1->height());
 }
 
-void TForm1::RedrawLayout()
-{
-    velostra::DrawChip(imgLayout->Bitmap());
-    imgLayout->update();
-}
-
 void TForm1::LoadPlugins()
 {
     velostra::LoadPlugins(
@@ -407,10 +411,6 @@ void TForm1::LoadPlugins()
 
 void TForm1::PluginButtonClick(int tag) { SelectedPlugin = tag; }
 
-void TForm1::btnDeleteClick() { SelectedPlugin = -1; }
-
-void TForm1::btnJoinClick() { SelectedPlugin = -1; }
-
 void TForm1::ShowDown(QToolButton* button)
 {
     for (QToolButton* other : {btnStart, btnStep, btnPause, btnStop}) {
@@ -420,12 +420,6 @@ void TForm1::ShowDown(QToolButton* button)
     }
     button->setChecked(true);
 }
-
-void TForm1::ClearLayout1Click() {}
-
-void TForm1::OpenLayout() {}
-
-void TForm1::SaveLayout() {}
 
 void TForm1::SetClockFactor(QAction* item, double factor)
 {

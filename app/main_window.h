@@ -64,8 +64,27 @@ public:
 
     // Layout file commands.
     void ClearLayout1Click();
-    void OpenLayout();
+    void LoadLayout();
     void SaveLayout();
+
+    // Layout canvas and layout files
+    enum class TDragMode { dmNone, dmJoin, dmMove };
+    // Mouse handlers of imgLayout, given image coordinates; any button acts the same.
+    void imgLayoutMouseDown(int x, int y);
+    void imgLayoutMouseMove(int x, int y);
+    void imgLayoutMouseUp(int x, int y);
+    // Destroys every device, frees the joins and frames, redraws; no question asked.
+    void ClearLayout();
+    // Where imgLayout lies inside grpLayout, the parent of the device panels.
+    velostra::TPoint ImageOffset() const;
+    TDragMode DragMode = TDragMode::dmNone;
+    int JoinStartX = 0;
+    int JoinStartY = 0;
+    TPluginContainer* MovingContainer = nullptr; // the frame of the device being dragged
+    int GrabX = 0;                               // mouse position inside the dragged device
+    int GrabY = 0;
+    bool LayoutChanged = false;                  // unsaved layout edits
+    QString SaveDialogFileName;                  // the save dialog keeps the last name chosen
 
     // Run commands and the clock speed.
     void btnStartClick();

@@ -24,6 +24,12 @@ public:
     QString LastFilter;
     int OpenCalls = 0;
     std::vector<TMessage> Messages;
+    std::deque<bool> MessageAnswers; // answered in order; empty means OK
+    std::deque<QString> SaveAnswers; // answered in order; empty means cancel
+    QString LastSaveFileName;
+    QString LastSaveFilter;
+    QString LastSaveSuffix;
+    int SaveCalls = 0;
 
     QString GetOpenFileName(QWidget*, const QString& initialDir, const QString& filter) override
     {
@@ -37,11 +43,30 @@ public:
         OpenAnswers.pop_front();
         return answer;
     }
+    QString GetSaveFileName(QWidget*, const QString& fileName, const QString& filter,
+                            const QString& defaultSuffix) override
+    {
+        ++SaveCalls;
+        LastSaveFileName = fileName;
+        LastSaveFilter = filter;
+        LastSaveSuffix = defaultSuffix;
+        if (SaveAnswers.empty()) {
+            return QString();
+        }
+        QString answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
     bool MessageBox(QWidget*, const QString& text, const QString& caption,
                     velostra::TMessageButtons) override
     {
         Messages.push_back({text, caption});
-        return true;
+        if (MessageAnswers.empty()) {
+            return true;
+        }
+        const bool answer = MessageAnswers.front();
+        MessageAnswers.pop_front();
+        return answer;
     }
 };
 
