@@ -30,9 +30,11 @@ void TForm1::ApplyRunCommand(velostra::TRunCommand command)
                                         btnPause->isEnabled(), btnStop->isEnabled(),
                                         btnReset->isEnabled()};
     const velostra::TRunControls after = velostra::ControlsAfter(command, before);
-    const std::array<std::pair<QToolButton*, QAction*>, 5> pairs = {
-        {{btnStart, Start1}, {btnStep, Step1}, {btnPause, Pause1}, {btnStop, Stop1},
-         {btnReset, Reset1}}};
+    const std::array<std::pair<QToolButton*, QAction*>, 5> pairs = {{{btnStart, Start1},
+                                                                     {btnStep, Step1},
+                                                                     {btnPause, Pause1},
+                                                                     {btnStop, Stop1},
+                                                                     {btnReset, Reset1}}};
     const std::array<bool, 5> enabled = {after.Start, after.Step, after.Pause, after.Halt,
                                          after.Reset};
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -120,13 +122,16 @@ void TForm1::ResetChip()
     const auto executedSinceReading = static_cast<uint32_t>(Emu->GetInstructionCount()) -
                                       static_cast<uint32_t>(LastInstructionCount);
     Emu->Reset();
-    LastInstructionCount = static_cast<int>(static_cast<uint32_t>(Emu->GetInstructionCount()) -
-                                            executedSinceReading);
+    LastInstructionCount =
+        static_cast<int>(static_cast<uint32_t>(Emu->GetInstructionCount()) - executedSinceReading);
 }
 
 void TForm1::PropagatePins() { velostra::PropagatePins(*Emu, Joins); }
 
-void TForm1::PropagateIfPortsChanged() { velostra::PropagateIfPortsChanged(*Emu, PortWatch, Joins); }
+void TForm1::PropagateIfPortsChanged()
+{
+    velostra::PropagateIfPortsChanged(*Emu, PortWatch, Joins);
+}
 
 void TForm1::UpdateDevices()
 {

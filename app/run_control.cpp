@@ -72,8 +72,8 @@ int SpeedPercent(int count, int lastCount, int instructionsPerSec)
 {
     // The wrapped difference read as signed: forward progress within one second is far below
     // 2^31 instructions, so a negative value means the count restarted.
-    const auto delta = static_cast<int32_t>(static_cast<uint32_t>(count) -
-                                            static_cast<uint32_t>(lastCount));
+    const auto delta =
+        static_cast<int32_t>(static_cast<uint32_t>(count) - static_cast<uint32_t>(lastCount));
     if (delta <= 0 || instructionsPerSec <= 0) {
         return 0;
     }

@@ -100,8 +100,8 @@ TEST_F(PropagationTest, LedOnRb0FollowsTheProgramOnlyWhenPortsChange)
 {
     TLoggingDevice led("led", Log);
     const std::vector<TJoin> joins = {Join(5, led)};
-    Load(Emu, {Bsf(Status, Rp0), Clrf(TrisB), Bcf(Status, Rp0), Nop(), Movlw(0x01),
-               Movwf(PortB), Movwf(PortB), Clrf(PortB)});
+    Load(Emu, {Bsf(Status, Rp0), Clrf(TrisB), Bcf(Status, Rp0), Nop(), Movlw(0x01), Movwf(PortB),
+               Movwf(PortB), Clrf(PortB)});
 
     // TRISB alone changes nothing; the LED is driven after the write of 1 and the clear, and
     // the second identical write runs no pass.
@@ -190,8 +190,8 @@ TEST_F(PropagationTest, PassVisitsEveryJoinInOrderAndTrisDecidesTheDirection)
         Emu.Step();
     }
     // An output drives every device joined to it; an input takes the device's level.
-    velostra::PropagatePins(Emu, {Join(5, a, 0), Join(5, b, 1), Join(6, b, 0), Join(9, a, 1),
-                                  Join(7, a, 0)});
+    velostra::PropagatePins(
+        Emu, {Join(5, a, 0), Join(5, b, 1), Join(6, b, 0), Join(9, a, 1), Join(7, a, 0)});
     EXPECT_EQ(Log, "a.SetPin(0,1) b.SetPin(1,1) b.SetPin(0,0) a.GetPin(1)=1 a.SetPin(0,1) ");
     EXPECT_EQ(Emu.GetPortB(), 0x15);
 }

@@ -1,0 +1,351 @@
+// Run control in the main window: ticks driven directly (no waiting on real time), breakpoint
+// stops, the five commands and their menu items, the status bar and the speed reading, and
+// devices following the port pins during a run.
+#include "logging_device.h"
+#include "pic_emu.h"
+#include "window_fixture.h"
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+constexpr int Status = 0x03;
+constexpr int PortB = 0x06;
+constexpr int TrisB = 0x86;
+constexpr int EeData = 0x08;
+constexpr int EeAdr = 0x09;
+constexpr int EeCon1 = 0x88;
+constexpr int EeCon2 = 0x89;
+constexpr int Rp0 = 5;
+constexpr int Wren = 2;
+constexpr int Wr = 1;
+
+constexpr uint16_t Movlw(uint8_t k) { return static_cast<uint16_t>(0x3000 | k); }
+constexpr uint16_t Movwf(int f) { return static_cast<uint16_t>(0x0080 | (f & 0x7F)); }
+constexpr uint16_t Clrf(int f) { return static_cast<uint16_t>(0x0180 | (f & 0x7F)); }
+constexpr uint16_t IncfF(int f) { return static_cast<uint16_t>(0x0A80 | (f & 0x7F)); }
+constexpr uint16_t Bsf(int f, int b) { return static_cast<uint16_t>(0x1400 | b << 7 | (f & 0x7F)); }
+constexpr uint16_t Bcf(int f, int b) { return static_cast<uint16_t>(0x1000 | b << 7 | (f & 0x7F)); }
+constexpr uint16_t Goto(int address) { return static_cast<uint16_t>(0x2800 | address); }
+
+// PORTB as outputs, then PORTB counts up forever in a two-instruction loop at 3-4.
+const std::initializer_list<uint16_t> CountLoop = {Bsf(Status, Rp0), Clrf(TrisB), Bcf(Status, Rp0),
+                                                   IncfF(PortB), Goto(3)};
+
+// Writes 5A to EEPROM address 0, then loops at 10.
+const std::initializer_list<uint16_t> EepromWrite = {
+    Movlw(0x5A),   Movwf(EeData), Clrf(EeAdr),   Bsf(Status, Rp0), Bsf(EeCon1, Wren), Movlw(0x55),
+    Movwf(EeCon2), Movlw(0xAA),   Movwf(EeCon2), Bsf(EeCon1, Wr),  Goto(10)};
+
+// An Intel HEX image with one record per program word, low byte first.
+QByteArray HexImage(std::initializer_list<uint16_t> words)
+{
+    QByteArray image;
+    int address = 0;
+    for (const uint16_t word : words) {
+        const int bytes[] = {2, (address >> 8) & 0xFF, address & 0xFF, 0, word & 0xFF, word >> 8};
+        int sum = 0;
+        char record[32];
+        std::snprintf(record, sizeof record, ":%02X%04X%02X%02X%02X", bytes[0], address, bytes[3],
+                      bytes[4], bytes[5]);
+        for (const int b : bytes) {
+            sum += b;
+        }
+        image += record;
+        image += QByteArray::number((-sum) & 0xFF, 16).rightJustified(2, '0').toUpper();
+        image += "\r\n";
+        address += 2;
+    }
+    image += ":00000001FF\r\n";
+    return image;
+}
+
+class RunWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // Speed readings are taken by the tests themselves.
+        Form->TimerEmuSpeed->stop();
+    }
+
+    void LoadProgram(std::initializer_list<uint16_t> words)
+    {
+        Run.WriteFile(QStringLiteral("program.hex"), HexImage(words));
+        Dialogs.OpenAnswers.push_back(Run.Path() + QStringLiteral("/program.hex"));
+        Form->LoadHexFile();
+        ASSERT_TRUE(Dialogs.Messages.empty());
+    }
+
+    // "SsPHR": Start, Step, Pause, Halt, Reset enabled, checked on buttons and menu items alike.
+    std::string Enabled() const
+    {
+        std::string bits;
+        const std::pair<QToolButton*, QAction*> pairs[] = {{Form->btnStart, Form->Start1},
+                                                           {Form->btnStep, Form->Step1},
+                                                           {Form->btnPause, Form->Pause1},
+                                                           {Form->btnStop, Form->Stop1},
+                                                           {Form->btnReset, Form->Reset1}};
+        for (const auto& [button, item] : pairs) {
+            EXPECT_EQ(button->isEnabled(), item->isEnabled()) << button->toolTip().toStdString();
+            bits += button->isEnabled() ? '1' : '0';
+        }
+        return bits;
+    }
+
+    // Which of Start, Step, Pause, Halt is shown down, or "none".
+    std::string Down() const
+    {
+        for (QToolButton* button : {Form->btnStart, Form->btnStep, Form->btnPause, Form->btnStop}) {
+            if (button->isChecked()) {
+                return button->toolTip().toStdString();
+            }
+        }
+        return "none";
+    }
+
+    int Count() const { return Form->Emu->GetInstructionCount(); }
+    QString Panel(int i) const { return Form->StatusPanels[static_cast<size_t>(i)]->text(); }
+    bool Running() const { return Form->TickTimerId->isActive(); }
+};
+
+TEST_F(WindowTest, RunTimersAtStartUp)
+{
+    EXPECT_EQ(Form->TickTimerId->interval(), 50);
+    EXPECT_FALSE(Form->TickTimerId->isActive());
+    EXPECT_EQ(Form->TimerEmuSpeed->interval(), 1000);
+    EXPECT_TRUE(Form->TimerEmuSpeed->isActive());
+    EXPECT_EQ(Form->ClockFactor, 1.0);
+    EXPECT_TRUE(Form->N1001->isChecked());
+}
+
+TEST_F(RunWindowTest, TicksRunTheBatchOfTheClockSettingAndWriteTheStatusBar)
+{
+    LoadProgram(CountLoop);
+    Form->btnStartClick();
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Enabled(), "10111");
+
+    struct Case {
+        const char* name;
+        QAction* item;
+        int batch;
+        const char* clock;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"4MHz", Form->N1001, 50000, "Clock MHz: 4", "Instructions/sec: 1000000"},
+        {"10MHz", Form->N2501, 125000, "Clock MHz: 10", "Instructions/sec: 2500000"},
+        {"0.4MHz", Form->N501, 5000, "Clock MHz: 0.4", "Instructions/sec: 100000"},
+        {"0.04MHz", Form->N11, 500, "Clock MHz: 0.04", "Instructions/sec: 10000"},
+        {"0.004MHz", Form->N011, 50, "Clock MHz: 0.004", "Instructions/sec: 1000"},
+        {"0.0004MHz", Form->N0011, 5, "Clock MHz: 0.0004", "Instructions/sec: 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.item->trigger();
+        ProcessEvents();
+        EXPECT_TRUE(c.item->isChecked());
+        const int before = Count();
+        Form->EmuTick();
+        EXPECT_EQ(Count() - before, c.batch);
+        EXPECT_EQ(Panel(0), c.clock);
+        EXPECT_EQ(Panel(1), c.rate);
+        EXPECT_TRUE(Running());
+    }
+}
+
+TEST_F(RunWindowTest, DevicesFollowThePortAndRedrawOncePerBatch)
+{
+    LoadProgram(CountLoop);
+    std::string log;
+    Form->Devices.push_back(std::make_unique<TLoggingDevice>("led", log));
+    Form->Joins.push_back(TJoin{&Form->ChipPins[5], Form->Devices.back().get(), 0}); // RB0
+    Form->N0011Click();
+    Form->btnStartClick();
+
+    // Steps 1-3 set TRISB to outputs (no port change); step 4 counts PORTB to 1, step 5 jumps.
+    // The batch end passes once more and redraws.
+    Form->EmuTick();
+    EXPECT_EQ(log, "led.SetPin(0,1) led.SetPin(0,1) led.Update ");
+    log.clear();
+    Form->EmuTick(); // INCF, GOTO, INCF, GOTO, INCF: PORTB 2, 3, 4
+    EXPECT_EQ(log, "led.SetPin(0,0) led.SetPin(0,1) led.SetPin(0,0) led.SetPin(0,0) led.Update ");
+    EXPECT_EQ(Form->Emu->GetPortB(), 4);
+}
+
+TEST_F(RunWindowTest, BreakpointStopsOnItsAddressAndStartRunsPastIt)
+{
+    LoadProgram(CountLoop);
+    Form->SetBreakpoint(4);
+    Form->btnStartClick();
+    Form->EmuTick();
+    EXPECT_EQ(Form->Emu->GetPC(), 4);
+    EXPECT_EQ(Count(), 4); // the GOTO at 4 has not executed
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Down(), "Pause");
+    EXPECT_EQ(Enabled(), "11111");
+    EXPECT_EQ(Form->HighlightRow, 4);
+    EXPECT_EQ(Form->gridProgram->currentRow(), 4);
+
+    // The check follows each step, so the breakpoint instruction itself runs first.
+    Form->btnStartClick();
+    EXPECT_TRUE(Running());
+    Form->EmuTick();
+    EXPECT_EQ(Form->Emu->GetPC(), 4);
+    EXPECT_EQ(Count(), 6);
+    EXPECT_EQ(Form->Emu->GetPortB(), 2);
+    EXPECT_FALSE(Running());
+}
+
+TEST_F(RunWindowTest, StepMovesTheHighlightRefreshesRamAndPausesOnAMarkedRow)
+{
+    LoadProgram({Movlw(0x42), Movwf(0x20), Goto(2)});
+    Form->ShowRamWindow();
+    Form->btnStep->setChecked(true);
+    Form->btnStepClick();
+    EXPECT_EQ(Form->HighlightRow, 1);
+    EXPECT_EQ(Form->gridProgram->currentRow(), 1);
+    EXPECT_EQ(Form->frmFileReg->lblWReg->text(), "42");
+    EXPECT_EQ(Down(), "none");
+    EXPECT_EQ(Form->StatusPanels[0]->text(), "Clock Mhz:"); // Step leaves the status bar
+
+    Form->SetBreakpoint(2);
+    Form->btnStepClick();
+    EXPECT_EQ(Form->frmFileReg->grdFileReg->CellText(2, 0), "42");
+    EXPECT_EQ(Form->HighlightRow, 2);
+    EXPECT_EQ(Down(), "Pause");
+    EXPECT_EQ(Enabled(), "11000");
+}
+
+TEST_F(RunWindowTest, HaltClearsTheEepromAndResetKeepsIt)
+{
+    LoadProgram(EepromWrite);
+    Form->btnStartClick();
+    Form->EmuTick();
+    ASSERT_EQ(Form->Emu->GetEepromByte(0), 0x5A);
+
+    // Reset while running keeps the run going from address 0.
+    Form->btnResetClick();
+    EXPECT_EQ(Form->Emu->GetPC(), 0);
+    EXPECT_EQ(Form->HighlightRow, 0);
+    EXPECT_EQ(Form->Emu->GetEepromByte(0), 0x5A);
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Enabled(), "10111");
+    Form->EmuTick();
+    EXPECT_EQ(Form->Emu->GetPC(), 10);
+
+    Form->btnStopClick();
+    EXPECT_EQ(Form->Emu->GetEepromByte(0), 0x00);
+    EXPECT_EQ(Form->Emu->GetPC(), 0);
+    EXPECT_EQ(Form->gridProgram->currentRow(), 0);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Enabled(), "11010");
+}
+
+TEST_F(RunWindowTest, ResetWhileRunningPausesAtOnceOnABreakpointAtZero)
+{
+    LoadProgram(CountLoop);
+    Form->btnStartClick();
+    Form->EmuTick();
+    Form->SetBreakpoint(0);
+    Form->btnResetClick();
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Down(), "Pause");
+    EXPECT_EQ(Form->gridProgram->currentRow(), 0);
+}
+
+TEST_F(RunWindowTest, MenuItemsAndButtonsRunTheCommandsWithOneTickAtMost)
+{
+    LoadProgram(CountLoop);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool running;
+        const char* down;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"Start1", [&] { Form->Start1->trigger(); }, true, "Start", "10111"},
+        {"Pause1", [&] { Form->Pause1->trigger(); }, false, "Pause", "11111"},
+        {"btnStart", [&] { Form->btnStart->click(); }, true, "Start", "10111"},
+        {"btnStart again releases it, still one tick", [&] { Form->btnStart->click(); }, true,
+         "none", "10111"},
+        {"Reset1", [&] { Form->Reset1->trigger(); }, true, "none", "10111"},
+        {"Stop1", [&] { Form->Stop1->trigger(); }, false, "Halt", "11010"},
+        {"Step1", [&] { Form->Step1->trigger(); }, false, "Halt", "11010"},
+        {"btnStep", [&] { Form->btnStep->click(); }, false, "none", "11010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ProcessEvents();
+        EXPECT_EQ(Running(), c.running);
+        EXPECT_EQ(Down(), c.down);
+        EXPECT_EQ(Enabled(), c.enabled);
+    }
+    EXPECT_EQ(Form->findChildren<QTimer*>(QStringLiteral("TickTimer")).size(), 1);
+}
+
+TEST_F(RunWindowTest, OpeningAProgramWhileRunningStopsTheTick)
+{
+    LoadProgram(CountLoop);
+    Form->btnStartClick();
+    LoadProgram(EepromWrite);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Enabled(), "11010");
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(RunWindowTest, SpeedReadingShowsTheSlowNoteUpTo95Percent)
+{
+    LoadProgram(CountLoop);
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 0%"); // never ran
+
+    Form->N0011Click(); // 5 per tick, nominal 100 per second
+    Form->btnStartClick();
+    Form->EmuTick();
+    Form->TimerEmuSpeedTimer();
+    for (int tick = 0; tick < 19; ++tick) {
+        Form->EmuTick();
+    }
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 95%  (Slow Emulation, try lower clock speed)");
+
+    for (int tick = 0; tick < 19; ++tick) {
+        Form->EmuTick();
+    }
+    Form->btnPauseClick();
+    Form->btnStepClick();
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 96%");
+
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 0%"); // paused
+}
+
+TEST_F(RunWindowTest, SpeedReadingCountsAcrossResetAndHalt)
+{
+    LoadProgram(CountLoop);
+    Form->btnStartClick();
+    Form->EmuTick();
+    Form->TimerEmuSpeedTimer();
+    Form->EmuTick();
+    Form->btnResetClick(); // the chip's count starts again from 0
+    Form->EmuTick();
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 10%  (Slow Emulation, try lower clock speed)");
+
+    Form->EmuTick();
+    Form->btnStopClick();
+    Form->btnStartClick();
+    Form->EmuTick();
+    Form->EmuTick();
+    Form->TimerEmuSpeedTimer();
+    EXPECT_EQ(Panel(2), "Emulation Speed: 15%  (Slow Emulation, try lower clock speed)");
+}
+
+} // namespace
