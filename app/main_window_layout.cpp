@@ -270,8 +270,8 @@ void TForm1::LoadLayout()
     if (skippedJoins > 0) {
         Dialogs.MessageBox(this,
                            QString::number(skippedJoins) +
-                               " join(s) in the layout file named a chip pin, device or device "
-                               "pin that does not exist and were left out",
+                               " join entries in the layout file name a chip pin, device or device "
+                               "pin that does not exist and were skipped",
                            ErrorCaption, velostra::TMessageButtons::Ok);
     }
 }
