@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -237,5 +238,42 @@ TEST(LayoutFile, ReaderEntriesAndErrors)
         const velostra::TLayoutParseResult result = velostra::ParseLayoutLines(c.lines, KnownId);
         EXPECT_EQ(Describe(result.Entries), c.entries);
         EXPECT_EQ(result.Error, c.error);
+    }
+}
+
+TEST(LayoutFile, ExampleLayoutsNameBundledDevicesAndValidPins)
+{
+    // Bundled device Ids and their pin counts.
+    const std::map<std::string, int> pinCounts = {
+        {"YellowLED-QVX-1.0", 1},    {"GreenLED-QVX-1.0", 1},     {"BinarySwitch-QVX-1.0", 1},
+        {"SpringSwitch-QVX-1.0", 1}, {"7-SegDisplay-QVX-1.0", 8}, {"HexSwitch-QVX-1.0", 4},
+        {"Freq-QVX-1.0", 1},         {"greenscreen-QVX-1.0", 6}};
+    for (const char* name :
+         {"led_chaser.pel", "switch_to_led.pel", "seven_seg_counter.pel", "eeprom_write.pel"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(VELOSTRA_EXAMPLE_LAYOUTS "/") + name, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        std::ostringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(RoundTrip(text.str()), text.str());
+        const velostra::TLayoutParseResult parsed = velostra::ParseLayoutLines(
+            velostra::SplitLayoutText(text.str()),
+            [&pinCounts](const std::string& id) { return pinCounts.count(id) == 1; });
+        EXPECT_EQ(parsed.Error, "");
+        std::vector<int> devicePins;
+        for (const velostra::TLayoutEntry& entry : parsed.Entries) {
+            if (const auto* device = std::get_if<velostra::TLayoutDeviceEntry>(&entry)) {
+                ASSERT_TRUE(device->Known) << device->Id;
+                devicePins.push_back(pinCounts.at(device->Id));
+                continue;
+            }
+            const auto& join = std::get<velostra::TLayoutJoinEntry>(entry);
+            EXPECT_GE(join.ChipPin, 0);
+            EXPECT_LT(join.ChipPin, ChipPinCount);
+            ASSERT_GE(join.Device, 0);
+            ASSERT_LT(join.Device, static_cast<int>(devicePins.size()));
+            EXPECT_GE(join.Pin, 0);
+            EXPECT_LT(join.Pin, devicePins[static_cast<size_t>(join.Device)]);
+        }
     }
 }
