@@ -2,13 +2,10 @@
 // and shows them as hertz, assuming twenty batches a second (resolution 20 Hz).
 //
 //   pin 0  in   the square wave to measure
-#include "device_frame.h"
+#include "device.h"
 #include "freq_logic.h"
-#include "plugin_api.h"
 
 #include <QLabel>
-
-#include <array>
 
 namespace {
 
@@ -23,15 +20,11 @@ TPlugInfo FreqInfo()
     return {"Frequency Display", "Freq-QVX-1.0", "Display frequency of input pin"};
 }
 
-class TTestPlugin : public TPlugin {
+class TTestPlugin : public velostra::TDevice<NumPins> {
 public:
     explicit TTestPlugin(TWinControl* parent)
+        : TDevice(parent, DeviceWidth, DeviceHeight, FreqInfo())
     {
-        Width = DeviceWidth;
-        Height = DeviceHeight;
-        Info = FreqInfo();
-        Panel = velostra::CreateDevicePanel(parent, Width, Height);
-        ControlList = new TList();
         Label = new QLabel(Panel);
         Label->setGeometry(1, 1, 48, 18);
         Label->setVisible(true);
@@ -39,24 +32,16 @@ public:
         Update();
     }
 
-    int GetNumPins() override { return NumPins; }
     void Update() override { Draw(); }
-    int GetPin(int pin) override { return IsPin(pin) ? Pins[static_cast<std::size_t>(pin)] : 0; }
 
+    // Stores the level and counts it if it differs from the last one written.
     void SetPin(int pin, int value) override
     {
         if (!IsPin(pin)) {
             return;
         }
-        Pins[static_cast<std::size_t>(pin)] = value;
+        Pins[Index(pin)] = value;
         Counter = logic::CountLevel(Counter, value);
-    }
-
-    void MoveTo(int x, int y) override
-    {
-        Left = x;
-        Top = y;
-        Panel->move(Left, Top);
     }
 
     // Shows the frequency of the changes counted since the last call and restarts the count. The
@@ -70,9 +55,6 @@ public:
     }
 
 private:
-    static bool IsPin(int pin) { return pin >= 0 && pin < NumPins; }
-
-    std::array<int, NumPins> Pins{};
     QLabel* Label = nullptr;
     logic::EdgeCounter Counter;
 };

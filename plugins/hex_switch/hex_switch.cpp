@@ -5,16 +5,13 @@
 //   pin 1  out  bit 1
 //   pin 2  out  bit 2
 //   pin 3  out  bit 3
-#include "device_frame.h"
+#include "device.h"
 #include "hex_switch_logic.h"
-#include "plugin_api.h"
 #include "timage.h"
 #include "up_down.h"
 
 #include <QLineEdit>
 #include <QPainter>
-
-#include <array>
 
 namespace {
 
@@ -31,15 +28,11 @@ TPlugInfo HexSwitchInfo()
     return {"Hex Switch", "HexSwitch-QVX-1.0", "HexSwitch. 4-bits, Range 0-F."};
 }
 
-class TTestPlugin : public TPlugin {
+class TTestPlugin : public velostra::TDevice<logic::NumPins> {
 public:
     explicit TTestPlugin(TWinControl* parent)
+        : TDevice(parent, DeviceWidth, DeviceHeight, HexSwitchInfo())
     {
-        Width = DeviceWidth;
-        Height = DeviceHeight;
-        Info = HexSwitchInfo();
-        Panel = velostra::CreateDevicePanel(parent, Width, Height);
-        ControlList = new TList();
 
         // The knob, the digit and the spin button sit side by side with no margin.
         Image = new TImage(Panel);
@@ -65,8 +58,6 @@ public:
         Update();
     }
 
-    int GetNumPins() override { return logic::NumPins; }
-
     // Draws the knob with its pointer at the spin position.
     void Update() override
     {
@@ -91,22 +82,6 @@ public:
         Image->update();
     }
 
-    int GetPin(int pin) override { return IsPin(pin) ? Pins[static_cast<std::size_t>(pin)] : 0; }
-
-    void SetPin(int pin, int value) override
-    {
-        if (IsPin(pin)) {
-            Pins[static_cast<std::size_t>(pin)] = value;
-        }
-    }
-
-    void MoveTo(int x, int y) override
-    {
-        Left = x;
-        Top = y;
-        Panel->move(Left, Top);
-    }
-
     // A decimal number in the edit is rewritten as its hexadecimal digit (which raises this
     // handler again, nested, and ends there at the letter); then the pins take the bits of the
     // spin position and the knob is redrawn. Any other text is left as typed and changes nothing.
@@ -125,9 +100,6 @@ public:
     }
 
 private:
-    static bool IsPin(int pin) { return pin >= 0 && pin < logic::NumPins; }
-
-    std::array<int, logic::NumPins> Pins{};
     TImage* Image = nullptr;
     TUpDown* UpDown = nullptr;
     QLineEdit* Edit = nullptr;

@@ -2,8 +2,7 @@
 // LED; VELOSTRA_LED_ROW picks the strings and colours of this library from LedRows.
 //
 //   pin 0  in   1 = lit, 0 = dark
-#include "device_frame.h"
-#include "plugin_api.h"
+#include "device.h"
 #include "timage.h"
 
 #include <QPainter>
@@ -38,37 +37,16 @@ constexpr int DeviceHeight = 20;
 
 TPlugInfo LedInfo() { return {ThisLed.Name, ThisLed.Id, ThisLed.Description}; }
 
-class TTestPlugin : public TPlugin {
+class TTestPlugin : public velostra::TDevice<NumPins> {
 public:
     explicit TTestPlugin(TWinControl* parent)
+        : TDevice(parent, DeviceWidth, DeviceHeight, LedInfo())
     {
-        Width = DeviceWidth;
-        Height = DeviceHeight;
-        Info = LedInfo();
-        Panel = velostra::CreateDevicePanel(parent, Width, Height);
-        ControlList = new TList();
         Image = velostra::CreateDeviceImage(Panel, *ControlList);
         Update();
     }
 
-    int GetNumPins() override { return NumPins; }
     void Update() override { Draw(); }
-
-    int GetPin(int pin) override { return IsPin(pin) ? Pins[pin] : 0; }
-
-    void SetPin(int pin, int value) override
-    {
-        if (IsPin(pin)) {
-            Pins[pin] = value;
-        }
-    }
-
-    void MoveTo(int x, int y) override
-    {
-        Left = x;
-        Top = y;
-        Panel->move(Left, Top);
-    }
 
     // Black background, then the lamp in the colour for the pin.
     virtual void Draw()
@@ -83,9 +61,6 @@ public:
     }
 
 private:
-    static bool IsPin(int pin) { return pin >= 0 && pin < NumPins; }
-
-    std::array<int, NumPins> Pins{};
     TImage* Image = nullptr;
 };
 

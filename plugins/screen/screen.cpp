@@ -7,14 +7,11 @@
 //   pin 3  in   pen one pixel down, drawing the step
 //   pin 4  in   lift / lower the pen (a lifted pen paints the background along its path)
 //   pin 5  in   clear the screen, pen down at the centre
-#include "device_frame.h"
-#include "plugin_api.h"
+#include "device.h"
 #include "screen_logic.h"
 #include "timage.h"
 
 #include <QPainter>
-
-#include <array>
 
 namespace {
 
@@ -27,26 +24,18 @@ const QColor Drawing(0, 255, 0);
 
 TPlugInfo ScreenInfo() { return {"Screen", "greenscreen-QVX-1.0", "Plotting style screen"}; }
 
-class TTestPlugin : public TPlugin {
+class TTestPlugin : public velostra::TDevice<logic::NumPins> {
 public:
     explicit TTestPlugin(TWinControl* parent)
+        : TDevice(parent, DeviceWidth, DeviceHeight, ScreenInfo())
     {
-        Width = DeviceWidth;
-        Height = DeviceHeight;
-        CursorX = Width / 2;
-        CursorY = Height / 2;
-        Info = ScreenInfo();
-        Panel = velostra::CreateDevicePanel(parent, Width, Height);
-        ControlList = new TList();
         Image = velostra::CreateDeviceImage(Panel, *ControlList);
         FillBackground();
         PenColour = Drawing;
         Update();
     }
 
-    int GetNumPins() override { return logic::NumPins; }
     void Update() override { DrawScreen(); }
-    int GetPin(int pin) override { return IsPin(pin) ? Pins[static_cast<std::size_t>(pin)] : 0; }
 
     // Stores the level and, when it changed, runs the pin's command and draws its effect.
     void SetPin(int pin, int value) override
@@ -54,8 +43,8 @@ public:
         if (!IsPin(pin)) {
             return;
         }
-        const int old = Pins[static_cast<std::size_t>(pin)];
-        Pins[static_cast<std::size_t>(pin)] = value;
+        const int old = Pins[Index(pin)];
+        Pins[Index(pin)] = value;
         if (value == old) {
             return;
         }
@@ -82,19 +71,10 @@ public:
         Image->update();
     }
 
-    void MoveTo(int x, int y) override
-    {
-        Left = x;
-        Top = y;
-        Panel->move(Left, Top);
-    }
-
     // The picture changes only in SetPin, so there is nothing to redraw.
     virtual void DrawScreen() {}
 
 private:
-    static bool IsPin(int pin) { return pin >= 0 && pin < logic::NumPins; }
-
     void FillBackground()
     {
         QImage& canvas = Image->Canvas();
@@ -115,10 +95,9 @@ private:
         }
     }
 
-    std::array<int, logic::NumPins> Pins{};
     TImage* Image = nullptr;
-    int CursorX = 0;
-    int CursorY = 0;
+    int CursorX = DeviceWidth / 2; // the pen starts at the centre
+    int CursorY = DeviceHeight / 2;
     QColor PenColour = Drawing;
 };
 

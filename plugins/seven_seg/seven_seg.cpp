@@ -6,8 +6,7 @@
 //        6          pin 2  in  c  lower right    pin 6  in  g  middle
 //      4   2        pin 3  in  d  bottom         pin 7  in  dp decimal point
 //        3   7      1 = lit, 0 = dark
-#include "device_frame.h"
-#include "plugin_api.h"
+#include "device.h"
 #include "timage.h"
 
 #include <QPainter>
@@ -44,37 +43,16 @@ TPlugInfo DisplayInfo()
             "lower left, upper left, middle), Pin 7 = decimal point. Values 1=On, 0=Off."};
 }
 
-class TTestPlugin : public TPlugin {
+class TTestPlugin : public velostra::TDevice<NumPins> {
 public:
     explicit TTestPlugin(TWinControl* parent)
+        : TDevice(parent, DeviceWidth, DeviceHeight, DisplayInfo())
     {
-        Width = DeviceWidth;
-        Height = DeviceHeight;
-        Info = DisplayInfo();
-        Panel = velostra::CreateDevicePanel(parent, Width, Height);
-        ControlList = new TList();
         Image = velostra::CreateDeviceImage(Panel, *ControlList);
         Update();
     }
 
-    int GetNumPins() override { return NumPins; }
     void Update() override { Draw7Seg(); }
-
-    int GetPin(int pin) override { return IsPin(pin) ? Pins[static_cast<size_t>(pin)] : 0; }
-
-    void SetPin(int pin, int value) override
-    {
-        if (IsPin(pin)) {
-            Pins[static_cast<size_t>(pin)] = value;
-        }
-    }
-
-    void MoveTo(int x, int y) override
-    {
-        Left = x;
-        Top = y;
-        Panel->move(Left, Top);
-    }
 
     // Black background, then every segment, dark ones included, so the digit's outline shows.
     virtual void Draw7Seg()
@@ -92,9 +70,6 @@ public:
     }
 
 private:
-    static bool IsPin(int pin) { return pin >= 0 && pin < NumPins; }
-
-    std::array<int, NumPins> Pins{};
     TImage* Image = nullptr;
 };
 
