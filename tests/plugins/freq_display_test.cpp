@@ -12,14 +12,11 @@
 
 namespace {
 
-class FreqDisplayTest : public testing::Test {
+class FreqDisplayTest : public DeviceTest {
 protected:
     void SetUp() override
     {
-        Plugin = LoadPluginLibrary("freq_display");
-        ASSERT_NE(Plugin.Create, nullptr);
-        Device.reset(Plugin.Create(&Parent));
-        ASSERT_EQ(Device->ControlList->size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(CreateDevice("freq_display", 1));
         Label = qobject_cast<QLabel*>(Device->ControlList->at(0));
         ASSERT_NE(Label, nullptr);
     }
@@ -34,9 +31,6 @@ protected:
         return Label->text().toStdString();
     }
 
-    LoadedPlugin Plugin;
-    QWidget Parent;
-    std::unique_ptr<TPlugin> Device;
     QLabel* Label = nullptr;
 };
 
@@ -63,8 +57,7 @@ TEST_F(FreqDisplayTest, FullPeriodsInOneBatchTimesTwentyBatchesASecond)
     };
     for (const MeasureCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Device.reset(Plugin.Create(&Parent));
-        Label = qobject_cast<QLabel*>(Device->ControlList->at(0));
+        SetUp(); // a new display for each case
         EXPECT_EQ(Measure(c.Levels), c.Text);
     }
 }

@@ -81,14 +81,11 @@ TEST(HexSwitchText, DecimalParseAndHexDigit)
     }
 }
 
-class HexSwitchTest : public testing::Test {
+class HexSwitchTest : public DeviceTest {
 protected:
     void SetUp() override
     {
-        Plugin = LoadPluginLibrary("hex_switch");
-        ASSERT_NE(Plugin.Create, nullptr);
-        Device.reset(Plugin.Create(&Parent));
-        ASSERT_EQ(Device->ControlList->size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(CreateDevice("hex_switch", 3));
         Image = Device->ControlList->at(0);
         Edit = qobject_cast<QLineEdit*>(Device->ControlList->at(1));
         ASSERT_NE(Edit, nullptr);
@@ -140,9 +137,6 @@ protected:
         }
     }
 
-    LoadedPlugin Plugin;
-    QWidget Parent;
-    std::unique_ptr<TPlugin> Device;
     QWidget* Image = nullptr;
     QLineEdit* Edit = nullptr;
     QToolButton* Up = nullptr;
@@ -193,28 +187,23 @@ TEST_F(HexSwitchTest, ArrowStepsShowHexDigitsSetPinsAndTurnThePointer)
 {
     const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7",
                             "8", "9", "A", "B", "C", "D", "E", "F"};
-    for (int p = 1; p < 16; ++p) {
-        SCOPED_TRACE("up to " + std::to_string(p));
-        QTest::mouseClick(Up, Qt::LeftButton);
-        EXPECT_EQ(Edit->text(), digits[p]);
-        EXPECT_EQ(Pins(), PinsOf(p));
-        ExpectPointerAt(p);
+    // Sixteen clicks each way: fifteen steps end to end, then one that stays at the end.
+    const struct {
+        const char* name;
+        QToolButton* button;
+        int step;
+    } sweeps[] = {{"up", Up, 1}, {"down", Down, -1}};
+    int p = 0;
+    for (const auto& sweep : sweeps) {
+        for (int click = 0; click < 16; ++click) {
+            p = std::clamp(p + sweep.step, 0, 15);
+            SCOPED_TRACE(std::string(sweep.name) + " to " + std::to_string(p));
+            QTest::mouseClick(sweep.button, Qt::LeftButton);
+            EXPECT_EQ(Edit->text(), digits[p]);
+            EXPECT_EQ(Pins(), PinsOf(p));
+            ExpectPointerAt(p);
+        }
     }
-    QTest::mouseClick(Up, Qt::LeftButton);
-    EXPECT_EQ(Edit->text(), "F");
-    EXPECT_EQ(Pins(), PinsOf(15));
-    ExpectPointerAt(15);
-
-    for (int p = 14; p >= 0; --p) {
-        SCOPED_TRACE("down to " + std::to_string(p));
-        QTest::mouseClick(Down, Qt::LeftButton);
-        EXPECT_EQ(Edit->text(), digits[p]);
-        EXPECT_EQ(Pins(), PinsOf(p));
-        ExpectPointerAt(p);
-    }
-    QTest::mouseClick(Down, Qt::LeftButton);
-    EXPECT_EQ(Edit->text(), "0");
-    EXPECT_EQ(Pins(), PinsOf(0));
 }
 
 TEST_F(HexSwitchTest, NineUpToTenReadsA)

@@ -29,14 +29,11 @@ constexpr int ImageSize = 198;
 
 enum Pin { Left = 0, Right = 1, Up = 2, Down = 3, PenToggle = 4, Clear = 5 };
 
-class ScreenTest : public testing::Test {
+class ScreenTest : public DeviceTest {
 protected:
     void SetUp() override
     {
-        Plugin = LoadPluginLibrary("screen");
-        ASSERT_NE(Plugin.Create, nullptr);
-        Device.reset(Plugin.Create(&Parent));
-        ASSERT_EQ(Device->ControlList->size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(CreateDevice("screen", 1));
         Image = Device->ControlList->at(0);
         Expected = QImage(ImageSize, ImageSize, QImage::Format_RGB32);
         Expected.fill(Background);
@@ -69,9 +66,6 @@ protected:
         EXPECT_EQ(differences, 0);
     }
 
-    LoadedPlugin Plugin;
-    QWidget Parent;
-    std::unique_ptr<TPlugin> Device;
     QWidget* Image = nullptr;
     QImage Expected;
 };
@@ -149,8 +143,7 @@ TEST_F(ScreenTest, ClearBlanksTheScreenCentresAndLowersThePen)
     const ClearCase cases[] = {{"pen down", false}, {"pen up", true}};
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Device.reset(Plugin.Create(&Parent));
-        Image = Device->ControlList->at(0);
+        SetUp(); // a new screen for each case
         Edges(Up, 5);
         Edges(Left, 7);
         if (c.LiftFirst) {

@@ -38,32 +38,23 @@ QImage DigitPicture(unsigned pattern)
     return picture;
 }
 
-class SevenSegTest : public testing::Test {
+class SevenSegTest : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        const LoadedPlugin plugin = LoadPluginLibrary("seven_seg");
-        ASSERT_NE(plugin.Create, nullptr);
-        Display.reset(plugin.Create(&Parent));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(CreateDevice("seven_seg", 1)); }
 
     void SetPattern(unsigned pattern)
     {
         for (int pin = 0; pin < 8; ++pin) {
-            Display->SetPin(pin, static_cast<int>((pattern >> pin) & 1u));
+            Device->SetPin(pin, static_cast<int>((pattern >> pin) & 1u));
         }
     }
 
-    QImage Picture() { return WidgetPixels(Display->ControlList->front()); }
-
-    QWidget Parent;
-    std::unique_ptr<TPlugin> Display;
+    QImage Picture() { return WidgetPixels(Device->ControlList->front()); }
 };
 
 TEST_F(SevenSegTest, NewDisplayShowsEverySegmentUnlit)
 {
-    ASSERT_EQ(Display->ControlList->size(), 1u);
-    EXPECT_EQ(Display->ControlList->front()->geometry(), QRect(1, 1, 53, 73));
+    EXPECT_EQ(Device->ControlList->front()->geometry(), QRect(1, 1, 53, 73));
     const QImage picture = Picture();
     EXPECT_EQ(picture, DigitPicture(0));
     // Edges: the top bar ends before x 35, the right bars start at x 35 below y 10.
@@ -88,7 +79,7 @@ TEST_F(SevenSegTest, PinsLightTheirSegmentsAtUpdate)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetPattern(row.pattern);
-        Display->Update();
+        Device->Update();
         EXPECT_EQ(Picture(), DigitPicture(row.pattern));
     }
 }
@@ -96,14 +87,14 @@ TEST_F(SevenSegTest, PinsLightTheirSegmentsAtUpdate)
 TEST_F(SevenSegTest, FigureZeroLeavesMiddleAndPointDark)
 {
     SetPattern(0x3F);
-    Display->Update();
+    Device->Update();
     const QImage zero = Picture();
     EXPECT_EQ(zero.pixel(20, 7), Lit);    // a
     EXPECT_EQ(zero.pixel(37, 50), Lit);   // c
     EXPECT_EQ(zero.pixel(20, 37), Unlit); // g
     EXPECT_EQ(zero.pixel(47, 67), Unlit); // point
-    Display->SetPin(7, 1);
-    Display->Update();
+    Device->SetPin(7, 1);
+    Device->Update();
     const QImage withPoint = Picture();
     EXPECT_EQ(withPoint.pixel(47, 67), Lit);
     EXPECT_EQ(withPoint.copy(0, 0, 45, 73), zero.copy(0, 0, 45, 73)) << "only the point changes";
@@ -113,7 +104,7 @@ TEST_F(SevenSegTest, PinsWithoutUpdateLeaveThePictureAlone)
 {
     SetPattern(0xFF);
     EXPECT_EQ(Picture(), DigitPicture(0));
-    Display->Update();
+    Device->Update();
     SetPattern(0x00);
     EXPECT_EQ(Picture(), DigitPicture(0xFF));
 }

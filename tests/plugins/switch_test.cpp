@@ -87,19 +87,33 @@ TEST_F(SwitchTest, BinarySwitchTogglesOnEveryReleaseOfAnyButton)
     EXPECT_EQ(device->GetPin(0), 1);
 }
 
-TEST_F(SwitchTest, BinarySwitchFollowsAWrittenPinAndTogglesFromIt)
+TEST_F(SwitchTest, WrittenPinShowsAtUpdateUntilTheMouseOverwritesIt)
 {
-    const auto device = Create("switch_binary");
-    ASSERT_NE(device, nullptr);
-    device->SetPin(0, 1);
-    EXPECT_EQ(device->GetPin(0), 1);
-    EXPECT_EQ(Picture(*device), Raised(BinaryUp)) << "SetPin does not redraw";
-    device->Update();
-    EXPECT_EQ(Picture(*device), Pressed(BinaryDown));
+    const struct {
+        const char* library;
+        QColor up;
+        QColor down;
+        void (*mouse)(QWidget* key); // a mouse action that leaves the switch at 0 from 1
+    } rows[] = {
+        {"switch_binary", BinaryUp, BinaryDown,
+         [](QWidget* key) { QTest::mouseClick(key, Qt::LeftButton); }},
+        {"switch_spring", SpringUp, SpringDown,
+         [](QWidget* key) { QTest::mouseRelease(key, Qt::LeftButton); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.library);
+        const auto device = Create(row.library);
+        ASSERT_NE(device, nullptr);
+        device->SetPin(0, 1);
+        EXPECT_EQ(device->GetPin(0), 1);
+        EXPECT_EQ(Picture(*device), Raised(row.up)) << "SetPin does not redraw";
+        device->Update();
+        EXPECT_EQ(Picture(*device), Pressed(row.down));
 
-    QTest::mouseClick(Key(*device), Qt::LeftButton);
-    EXPECT_EQ(device->GetPin(0), 0);
-    EXPECT_EQ(Picture(*device), Raised(BinaryUp));
+        row.mouse(Key(*device));
+        EXPECT_EQ(device->GetPin(0), 0);
+        EXPECT_EQ(Picture(*device), Raised(row.up));
+    }
 }
 
 TEST_F(SwitchTest, SpringSwitchIsOneOnlyWhileHeld)
@@ -116,18 +130,6 @@ TEST_F(SwitchTest, SpringSwitchIsOneOnlyWhileHeld)
         EXPECT_EQ(device->GetPin(0), 0);
         EXPECT_EQ(Picture(*device), Raised(SpringUp));
     }
-}
-
-TEST_F(SwitchTest, SpringSwitchShowsAWrittenPinAtUpdate)
-{
-    const auto device = Create("switch_spring");
-    ASSERT_NE(device, nullptr);
-    device->SetPin(0, 1);
-    EXPECT_EQ(Picture(*device), Raised(SpringUp));
-    device->Update();
-    EXPECT_EQ(Picture(*device), Pressed(SpringDown));
-    QTest::mouseRelease(Key(*device), Qt::LeftButton);
-    EXPECT_EQ(device->GetPin(0), 0);
 }
 
 } // namespace
