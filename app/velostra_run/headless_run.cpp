@@ -75,8 +75,8 @@ bool ParsePoke(std::string_view text, PinPoke& poke)
     return true;
 }
 
-// A program address in three hex digits, or more when PC has run further than 0xFFF: PC is
-// never masked, and a truncated address would point at the wrong place.
+// A program address in three hex digits, or four once PC has run past 0xFFF (it counts up to
+// 0x1FFF): a truncated address would point at the wrong place.
 std::string AddressText(int pc)
 {
     int digits = 3;

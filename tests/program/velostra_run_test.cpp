@@ -279,7 +279,7 @@ TEST(VelostraRun, TracePastTheLoadedWordsShowsTheErasedWord)
               (QStringList{"000 0000 NOP ", "001 0000 NOP ", "002 3FFF ADDLW FF"}));
     EXPECT_TRUE(run.Out.contains("W FF")) << run.Out.toStdString();
 
-    // GOTO 7FF, then erased words up to and past 0xFFF: addresses grow a digit, never wrap.
+    // GOTO 7FF, then erased words up to and past 0xFFF: addresses grow a digit, not truncated.
     std::ofstream(path) << ":02000000FF2FD0\n:00000001FF\n";
     const RunOutput far =
         RunProcess({QString::fromStdString(path), "--until", "1000", "--steps", "5000", "--trace"});
