@@ -29,8 +29,14 @@ inline EdgeCounter CountLevel(EdgeCounter counter, int value)
     return counter;
 }
 
-// Full periods in one batch times the batches per second.
-inline int FrequencyHz(int edgeCount) { return (edgeCount / 2) * BatchesPerSecond; }
+// Full periods in one batch times the batches per second. A count too large for the result (the
+// display not read for a very long time) reads as the largest whole figure an int holds.
+inline int FrequencyHz(int edgeCount)
+{
+    constexpr int MaxPeriods = std::numeric_limits<int>::max() / BatchesPerSecond;
+    const int periods = edgeCount / 2;
+    return (periods < MaxPeriods ? periods : MaxPeriods) * BatchesPerSecond;
+}
 
 // "N Hz", or "< 20 Hz" when no full period arrived.
 inline std::string FrequencyText(int hertz)

@@ -1,16 +1,46 @@
 // Frequency display: level changes written to the pin between two Updates, read back as the
 // label's text.
+#include "freq_display/freq_logic.h"
 #include "plugin_test_support.h"
 
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace logic = velostra::freq_display;
+
+TEST(FreqDisplayCount, HertzOfAnyCountStaysInRange)
+{
+    // The change count saturates at INT_MAX when the display is not read for a long time; the
+    // reading then saturates too instead of overflowing.
+    const struct {
+        const char* name;
+        int edges;
+        int hertz;
+    } rows[] = {
+        {"none", 0, 0},
+        {"one", 1, 0},
+        {"two", 2, 20},
+        {"odd", 2501, 25000},
+        {"largest exact", 2 * (INT_MAX / 20), (INT_MAX / 20) * 20},
+        {"past the largest", 2 * (INT_MAX / 20) + 2, (INT_MAX / 20) * 20},
+        {"saturated count", INT_MAX, (INT_MAX / 20) * 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(logic::FrequencyHz(row.edges), row.hertz);
+    }
+    logic::EdgeCounter counter{INT_MAX, 0};
+    counter = logic::CountLevel(counter, 1);
+    EXPECT_EQ(counter, (logic::EdgeCounter{INT_MAX, 1}));
+}
 
 class FreqDisplayTest : public DeviceTest {
 protected:
