@@ -88,11 +88,11 @@ private:
     {
         QImage& canvas = Image->Canvas();
         const QRgb colour = PenColour.rgb();
-        for (const logic::PenPoint& pixel : logic::LinePixels(from, to)) {
+        logic::ForEachLinePixel(from, to, [&canvas, colour](logic::PenPoint pixel) {
             if (canvas.valid(pixel.X, pixel.Y)) {
                 canvas.setPixel(pixel.X, pixel.Y, colour);
             }
-        }
+        });
     }
 
     TImage* Image = nullptr;

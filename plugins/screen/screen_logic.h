@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <vector>
 
 namespace velostra::screen {
 
@@ -48,10 +47,10 @@ inline PenPoint Stepped(PenPoint point, PenCommand command)
     return point;
 }
 
-// The pixels of a one-pixel line from `from` to `to`, excluding `to` itself (Bresenham).
-inline std::vector<PenPoint> LinePixels(PenPoint from, PenPoint to)
+// Calls visit(PenPoint) for each pixel of a one-pixel line from `from` to `to`, excluding `to`
+// itself (Bresenham). Nothing is allocated: the screen draws a step after every pin change.
+template <typename Visit> void ForEachLinePixel(PenPoint from, PenPoint to, Visit&& visit)
 {
-    std::vector<PenPoint> pixels;
     const int dx = std::abs(to.X - from.X);
     const int dy = -std::abs(to.Y - from.Y);
     const int sx = from.X < to.X ? 1 : -1;
@@ -59,7 +58,7 @@ inline std::vector<PenPoint> LinePixels(PenPoint from, PenPoint to)
     int error = dx + dy;
     PenPoint point = from;
     while (!(point == to)) {
-        pixels.push_back(point);
+        visit(point);
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -70,7 +69,6 @@ inline std::vector<PenPoint> LinePixels(PenPoint from, PenPoint to)
             point.Y += sy;
         }
     }
-    return pixels;
 }
 
 } // namespace velostra::screen

@@ -201,7 +201,10 @@ TEST(ScreenLine, PixelsFromStartUpToButExcludingTheEnd)
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(logic::LinePixels(c.From, c.To), c.Pixels);
+        std::vector<logic::PenPoint> pixels;
+        logic::ForEachLinePixel(c.From, c.To,
+                                [&pixels](logic::PenPoint pixel) { pixels.push_back(pixel); });
+        EXPECT_EQ(pixels, c.Pixels);
     }
 }
 
