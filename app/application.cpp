@@ -27,6 +27,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        // A plug-in may throw anything; the program goes on all the same.
+        ShowError(QStringLiteral("Unknown error"));
     }
     return false;
 }
@@ -50,6 +53,10 @@ int RunVelostra(int& argc, char** argv)
     } catch (const std::exception& error) {
         frmSplash.hide();
         application.ShowError(QString::fromLocal8Bit(error.what()));
+        return 1;
+    } catch (...) {
+        frmSplash.hide();
+        application.ShowError(QStringLiteral("Unknown error"));
         return 1;
     }
     form1->showMaximized();

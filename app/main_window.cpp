@@ -105,7 +105,7 @@ void TForm1::CreateToolBar()
     ToolBar1->setGeometry(0, 0, DefaultWidthPx, ToolBarHeightPx);
     ToolBar1->setContentsMargins(0, 0, 0, 0);
     ToolBar1->layout()->setSpacing(0);
-    ToolBar1->layout()->setContentsMargins(0, 3, 0, 3);
+    ToolBar1->layout()->setContentsMargins(0, 0, 0, 0);
 
     const auto addButton = [this](velostra::TToolbarGlyph glyph, const char* name,
                                   const QString& hint) {

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 TEST_F(WindowTest, ToolbarButtonsHaveHintsAndStartStates)
@@ -42,6 +43,39 @@ TEST_F(WindowTest, ToolbarButtonsHaveHintsAndStartStates)
     EXPECT_EQ(Form->windowTitle(), "Velostra v0.4");
     EXPECT_EQ(Form->minimumSize(), QSize(600, 400));
     EXPECT_EQ(Form->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+TEST_F(WindowTest, ToolbarButtonsSitAtTheirLefts)
+{
+    Form->show();
+    ProcessEvents();
+    struct Case {
+        const char* name;
+        QToolButton* button;
+        int left;
+    };
+    // 28-pixel buttons, with a 10-pixel separator after Save Layout, Reset and EEPROM Window;
+    // the plug-in buttons follow the last tool.
+    const Case cases[] = {{"btnOpenHex", Form->btnOpenHex, 0},
+                          {"btnOpenLayout", Form->btnOpenLayout, 28},
+                          {"btnSaveLayout", Form->btnSaveLayout, 56},
+                          {"btnStart", Form->btnStart, 94},
+                          {"btnStep", Form->btnStep, 122},
+                          {"btnPause", Form->btnPause, 150},
+                          {"btnStop", Form->btnStop, 178},
+                          {"btnReset", Form->btnReset, 206},
+                          {"btnRAM", Form->btnRAM, 244},
+                          {"btnEEPROM", Form->btnEEPROM, 272},
+                          {"btnArrow", Form->btnArrow, 310},
+                          {"btnDelete", Form->btnDelete, 338},
+                          {"btnJoin", Form->btnJoin, 366},
+                          {"plug-in", Form->PluginButtons.at(0), 394}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.button->mapTo(Form->ClientArea, QPoint(0, 0)).x(), c.left);
+        EXPECT_TRUE(Form->ToolBar1->rect().contains(c.button->geometry()));
+    }
+    EXPECT_EQ(Form->ToolBar1->geometry(), QRect(0, 0, Form->ClientArea->width(), 34));
 }
 
 TEST_F(WindowTest, MenuItemsCaptionsAndStartStates)
@@ -321,4 +355,30 @@ TEST_F(WindowTest, AboutBoxFadesInEachTimeItOpens)
     }
     EXPECT_EQ(Form->frmAbout->tmrAbout->interval(), 20);
     EXPECT_TRUE(Form->frmAbout->tmrAbout->isActive());
+}
+
+TEST_F(WindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> handler;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("List index out of bounds"); },
+         "List index out of bounds"},
+        {"any other exception", [] { throw 42; }, "Unknown error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs.Messages.clear();
+        QMetaObject::invokeMethod(Form.get(), c.handler, Qt::QueuedConnection);
+        ProcessEvents();
+        ASSERT_EQ(Dialogs.Messages.size(), 1u);
+        EXPECT_EQ(Dialogs.Messages[0].Text, c.text);
+        EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
+    }
+    // The window still answers commands.
+    Form->About2->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(Form->frmAbout->isVisible());
 }
