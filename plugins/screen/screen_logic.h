@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <limits>
 
 namespace velostra::screen {
 
@@ -25,21 +26,24 @@ struct PenPoint {
     bool operator==(const PenPoint&) const = default;
 };
 
-// One pixel in the command's direction; the pen is not limited to the image.
+// One pixel in the command's direction; the pen is not limited to the image, only kept from
+// overflowing at the int limits, where it stays put.
 inline PenPoint Stepped(PenPoint point, PenCommand command)
 {
+    constexpr int Lowest = std::numeric_limits<int>::min();
+    constexpr int Highest = std::numeric_limits<int>::max();
     switch (command) {
     case PenCommand::Left:
-        --point.X;
+        point.X -= point.X > Lowest ? 1 : 0;
         break;
     case PenCommand::Right:
-        ++point.X;
+        point.X += point.X < Highest ? 1 : 0;
         break;
     case PenCommand::Up:
-        --point.Y;
+        point.Y -= point.Y > Lowest ? 1 : 0;
         break;
     case PenCommand::Down:
-        ++point.Y;
+        point.Y += point.Y < Highest ? 1 : 0;
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -180,6 +181,35 @@ TEST_F(ScreenTest, PenLeavingTheImageKeepsCountingAndComesBack)
         Expected.setPixel(100, y, Drawing);
     }
     ExpectPicture();
+}
+
+TEST(ScreenPen, StepsMoveOnePixelAndStopAtTheIntLimits)
+{
+    // The cursor is not limited to the image, but a pen driven one way for hours must not
+    // overflow: at the int limit it stays put.
+    struct StepCase {
+        const char* Name;
+        logic::PenPoint From;
+        logic::PenCommand Command;
+        logic::PenPoint To;
+    };
+    const StepCase cases[] = {
+        {"left", {5, 5}, logic::PenCommand::Left, {4, 5}},
+        {"right", {5, 5}, logic::PenCommand::Right, {6, 5}},
+        {"up", {5, 5}, logic::PenCommand::Up, {5, 4}},
+        {"down", {5, 5}, logic::PenCommand::Down, {5, 6}},
+        {"pen toggle stays", {5, 5}, logic::PenCommand::TogglePen, {5, 5}},
+        {"left off the image", {0, -3}, logic::PenCommand::Left, {-1, -3}},
+        {"right at the limit", {INT_MAX, 0}, logic::PenCommand::Right, {INT_MAX, 0}},
+        {"left at the limit", {INT_MIN, 0}, logic::PenCommand::Left, {INT_MIN, 0}},
+        {"down at the limit", {0, INT_MAX}, logic::PenCommand::Down, {0, INT_MAX}},
+        {"up at the limit", {0, INT_MIN}, logic::PenCommand::Up, {0, INT_MIN}},
+        {"back from the limit", {INT_MAX, 0}, logic::PenCommand::Left, {INT_MAX - 1, 0}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(logic::Stepped(c.From, c.Command), c.To);
+    }
 }
 
 TEST(ScreenLine, PixelsFromStartUpToButExcludingTheEnd)
