@@ -4,11 +4,30 @@
 #include "hex_file.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace velostra {
 
 namespace {
 QString HexDigits(int value, int digits) { return QString::fromStdString(HexText(value, digits)); }
+
+// Draws the cell text centred across the whole 16-pixel cell: the style's item margins would
+// leave too little room for two digits, and the text would be elided away.
+class TByteCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(QPalette::Text));
+        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, cell.text);
+    }
+};
 } // namespace
 
 TMemoryGrid::TMemoryGrid(int rows, QWidget* parent) : QTableWidget(rows, Columns, parent)
@@ -41,6 +60,7 @@ TMemoryGrid::TMemoryGrid(int rows, QWidget* parent) : QTableWidget(rows, Columns
     setFocusPolicy(Qt::NoFocus);
     setCornerButtonEnabled(false);
     setWordWrap(false);
+    setItemDelegate(new TByteCellDelegate(this));
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
             auto* cell = new QTableWidgetItem();

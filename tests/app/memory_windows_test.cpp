@@ -53,6 +53,48 @@ TEST_F(WindowTest, RamWindowShowsRegistersWhileVisible)
     EXPECT_EQ(grid.CellText(0, 3), "3F");
 }
 
+// Columns of the cell that hold text ink: a cell too narrow for its text must not come out blank.
+int InkColumns(velostra::TMemoryGrid& grid, int row, int column)
+{
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect cell = grid.visualRect(grid.model()->index(row, column)).adjusted(1, 1, -1, -1);
+    int columns = 0;
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            if (QColor(image.pixel(x, y)).lightness() < 128) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST_F(WindowTest, MemoryCellsDrawTheirWholeText)
+{
+    Form->ShowRamWindow();
+    Form->ShowEepromWindow();
+    ProcessEvents();
+    Form->UpdateRamWindow();
+    Form->UpdateEepromWindow();
+    struct Case {
+        const char* name;
+        velostra::TMemoryGrid* grid;
+        int row;
+        int column;
+        QString text;
+    };
+    const Case cases[] = {{"RAM 00", Form->frmFileReg->grdFileReg, 4, 15, "00"},
+                          {"RAM --", Form->frmFileReg->grdFileReg, 5, 0, "--"},
+                          {"EEPROM 00", Form->frmEEPROM->grdEEPROM, 3, 15, "00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.grid->CellText(c.row, c.column), c.text);
+        const int textWidth = c.grid->fontMetrics().horizontalAdvance(c.text);
+        EXPECT_GE(InkColumns(*c.grid, c.row, c.column), textWidth / 2);
+    }
+}
+
 TEST_F(WindowTest, EepromWindowShowsBytesWhileVisible)
 {
     TfrmEEPROM& eeprom = *Form->frmEEPROM;
