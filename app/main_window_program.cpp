@@ -68,6 +68,11 @@ void TForm1::LoadHexFile()
 
     const int rows = static_cast<int>(ProgramWords.size());
     gridProgram->setRowCount(rows);
+    // The breakpoint stays on its row; when the new program has no such row, the mark went with
+    // it, and a breakpoint that cannot be seen or cleared must not stop a run.
+    if (Breakpoint >= rows) {
+        Breakpoint = -1;
+    }
     for (int row = 0; row < rows; ++row) {
         gridProgram->SetCellText(row, velostra::HexColumn, ToQString(ProgramWords[row]));
     }

@@ -186,6 +186,17 @@ TEST_F(WindowTest, BrkCellClicksToggleAndMoveTheSingleBreakpoint)
     Load("short.hex");
     EXPECT_EQ(Form->Breakpoint, 1);
     EXPECT_EQ(marks(), QList<int>{1});
+
+    // A program too short for the breakpoint's row takes the breakpoint away with the row: no
+    // run may stop at a breakpoint the listing cannot show or clear.
+    Load("good.hex");
+    ClickCell(*Form, 17, velostra::BrkColumn);
+    ASSERT_EQ(Form->Breakpoint, 17);
+    Load("short.hex");
+    EXPECT_EQ(Form->Breakpoint, -1);
+    Load("good.hex");
+    EXPECT_EQ(Form->Breakpoint, -1);
+    EXPECT_TRUE(marks().isEmpty());
 }
 
 TEST_F(WindowTest, RowsAreDrawnAquaRedYellowAcrossAllColumns)
