@@ -13,6 +13,8 @@ QWidget* CreateDevicePanel(QWidget* parent, int width, int height)
     auto* panel = new QFrame(parent);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
+    // Opaque like a toolkit panel: joins drawn on the layout beneath don't show through.
+    panel->setAutoFillBackground(true);
     panel->setGeometry(0, 0, width, height);
     panel->setVisible(true);
     return panel;

@@ -12,8 +12,8 @@ class TImage;
 
 namespace velostra {
 
-// A new visible device panel of width x height on parent (its owner), raised one pixel like a
-// toolkit panel so the one-pixel margin around the device's image shows a bevel.
+// A new visible device panel of width x height on parent (its owner), opaque and raised one pixel
+// like a toolkit panel so the one-pixel margin around the device's image shows a bevel.
 QWidget* CreateDevicePanel(QWidget* parent, int width, int height);
 
 // A new visible TImage on panel at (1, 1), two pixels smaller than the panel each way, entered in

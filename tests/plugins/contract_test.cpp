@@ -3,6 +3,7 @@
 #include "plugin_test_support.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 
@@ -110,6 +111,31 @@ TEST_P(ContractTest, NewDeviceSitsAtOriginWithItsSizeOnTheParent)
         EXPECT_EQ(control->parentWidget(), device->Panel);
         EXPECT_TRUE(seen.insert(control).second) << "control listed twice";
     }
+}
+
+TEST_P(ContractTest, PanelHidesTheLayoutBeneathIt)
+{
+    // Joins and the chip are drawn on the layout under the devices; a device's panel is opaque
+    // like a toolkit panel, so none of that shows through its margin or around its controls.
+    const QColor beneath(255, 0, 255);
+    Parent.resize(300, 300);
+    QWidget layout(&Parent); // the layout image, under the devices placed after it
+    QPalette palette = layout.palette();
+    palette.setColor(QPalette::Window, beneath);
+    layout.setPalette(palette);
+    layout.setAutoFillBackground(true);
+    layout.setGeometry(0, 0, 300, 300);
+    const auto device = Create();
+    device->MoveTo(10, 20);
+    const QImage pixels = WidgetPixels(&Parent);
+    EXPECT_EQ(pixels.pixel(5, 5), beneath.rgb());
+    int shown = 0;
+    for (int y = device->Top; y < device->Top + device->Height; ++y) {
+        for (int x = device->Left; x < device->Left + device->Width; ++x) {
+            shown += pixels.pixel(x, y) == beneath.rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(shown, 0) << "layout pixels showing through the device";
 }
 
 TEST_P(ContractTest, MoveToSetsLeftTopAndMovesThePanel)
