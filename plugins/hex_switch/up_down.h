@@ -24,9 +24,6 @@ public:
     // when it moved, writes it into the buddy.
     void Step(int delta);
 
-    QToolButton* UpButton() const { return BtnUp; }
-    QToolButton* DownButton() const { return BtnDown; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
