@@ -364,10 +364,10 @@ TEST_F(WindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn)
         std::function<void()> handler;
         const char* text;
     };
-    const Case cases[] = {
-        {"standard exception", [] { throw std::runtime_error("List index out of bounds"); },
-         "List index out of bounds"},
-        {"any other exception", [] { throw 42; }, "Unknown error"}};
+    const Case cases[] = {{"standard exception",
+                           [] { throw std::runtime_error("List index out of bounds"); },
+                           "List index out of bounds"},
+                          {"any other exception", [] { throw 42; }, "Unknown error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialogs.Messages.clear();
