@@ -23,6 +23,10 @@ bool IsInput(const CPicEmu& emu, int index)
 
 bool ReadChipPin(const CPicEmu& emu, int index)
 {
+    // No port bit behind other indexes; shifting by them would be undefined.
+    if (index < 0 || index >= ChipPinCount) {
+        return false;
+    }
     const uint8_t port = IsPortA(index) ? emu.GetPortA() : emu.GetPortB();
     return ((port >> PortBit(index)) & 1u) != 0;
 }

@@ -18,10 +18,11 @@ struct TPortWatch {
     int LastPortB = 0;
 };
 
-// The level of chip pin `index` (0-12) as stored in its port register.
+// The level of chip pin `index` (0-12) as stored in its port register; false for other indexes.
 bool ReadChipPin(const CPicEmu& emu, int index);
 
-// Sets chip pin `index` when the low 8 bits of `value` equal 1 and clears it otherwise.
+// Sets chip pin `index` when the low 8 bits of `value` equal 1 and clears it otherwise. Other
+// indexes than 0-12 change nothing.
 void WriteChipPin(CPicEmu& emu, int index, int value);
 
 // A join propagation can follow: both ends present, the chip pin index 0-12 and the device pin

@@ -96,6 +96,23 @@ TEST(ChipPinTest, WriteSetsOnlyWhenLowByteIsOneAndReadSeesTheBit)
     }
 }
 
+TEST(ChipPinTest, IndexesOutsideTheChipReadLowAndWriteNothing)
+{
+    for (const int index : {-1, -6, 13, 37, 1000}) {
+        SCOPED_TRACE(index);
+        CPicEmu emu;
+        for (int pin = 0; pin < ChipPinCount; ++pin) {
+            velostra::WriteChipPin(emu, pin, 1);
+        }
+        const uint8_t portA = emu.GetPortA();
+        const uint8_t portB = emu.GetPortB();
+        EXPECT_FALSE(velostra::ReadChipPin(emu, index));
+        velostra::WriteChipPin(emu, index, 0);
+        EXPECT_EQ(emu.GetPortA(), portA);
+        EXPECT_EQ(emu.GetPortB(), portB);
+    }
+}
+
 TEST_F(PropagationTest, LedOnRb0FollowsTheProgramOnlyWhenPortsChange)
 {
     TLoggingDevice led("led", Log);
