@@ -5,7 +5,11 @@
 #include "device.h"
 #include "freq_logic.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,7 @@ public:
         Label->setGeometry(1, 1, 48, 18);
         Label->setVisible(true);
         ControlList->push_back(Label);
+        DefaultFont = Label->font();
         Update();
     }
 
@@ -48,14 +53,33 @@ public:
     // last level is kept, so a change that straddles two batches counts once.
     virtual void Draw()
     {
-        Label->setText(
+        ShowText(
             QString::fromStdString(logic::FrequencyText(logic::FrequencyHz(Counter.EdgeCount))));
         Label->repaint();
         Counter.EdgeCount = 0;
     }
 
 private:
+    // Shows text in the default font, condensed just enough to fit the label when it is wider
+    // (most readings of four digits or more), so no digit is cut off.
+    void ShowText(const QString& text)
+    {
+        const int room = Label->contentsRect().width();
+        QFont font = DefaultFont;
+        int stretch = 100;
+        for (int wide = QFontMetrics(font).horizontalAdvance(text); wide > room && stretch > 1;
+             wide = QFontMetrics(font).horizontalAdvance(text)) {
+            stretch = std::max(1, std::min(stretch - 1, stretch * room / wide));
+            font.setStretch(stretch);
+        }
+        if (Label->font() != font) {
+            Label->setFont(font);
+        }
+        Label->setText(text);
+    }
+
     QLabel* Label = nullptr;
+    QFont DefaultFont;
     logic::EdgeCounter Counter;
 };
 

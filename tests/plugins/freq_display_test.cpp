@@ -3,6 +3,7 @@
 #include "freq_display/freq_logic.h"
 #include "plugin_test_support.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,38 @@ TEST_F(FreqDisplayTest, CountRestartsEachUpdateButTheLastLevelCarriesOver)
     // Held high across a batch: no change, whatever the level.
     EXPECT_EQ(Measure({1, 1}), "< 20 Hz");
     EXPECT_EQ(Device->GetPin(0), 1);
+}
+
+TEST_F(FreqDisplayTest, EveryReadingFitsTheLabel)
+{
+    // Readings of four digits and more are wider than the label in the default font; they are
+    // condensed so the whole figure shows, and a short reading gets the default font back.
+    const QFont normal = Label->font();
+    const int room = Label->contentsRect().width();
+    const struct {
+        const char* name;
+        int periods;
+        const char* text;
+    } rows[] = {
+        {"below 20", 0, "< 20 Hz"},       {"four digits", 125, "2500 Hz"},
+        {"five digits", 625, "12500 Hz"}, {"seven digits", 62500, "1250000 Hz"},
+        {"short again", 1, "20 Hz"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<int> levels;
+        for (int i = 0; i < row.periods; ++i) {
+            levels.push_back(1);
+            levels.push_back(0);
+        }
+        EXPECT_EQ(Measure(levels), row.text);
+        EXPECT_LE(QFontMetrics(Label->font()).horizontalAdvance(Label->text()), room);
+        EXPECT_EQ(Label->font().family(), normal.family());
+        EXPECT_EQ(Label->font().pointSizeF(), normal.pointSizeF());
+        if (QFontMetrics(normal).horizontalAdvance(Label->text()) <= room) {
+            EXPECT_EQ(Label->font(), normal) << "a reading that fits keeps the default font";
+        }
+    }
 }
 
 } // namespace
