@@ -112,13 +112,9 @@ public:
     void EmuTick();
     // Every second from start-up: the achieved speed, then the RAM and EEPROM windows.
     void TimerEmuSpeedTimer();
-    // Pin propagation along Joins; UpdateDevices also redraws the devices and pauses when the
+    // An unconditional pin propagation along Joins, then every device redraws; pauses when the
     // listing marks the PC's row as the breakpoint.
-    void PropagatePins();
-    void PropagateIfPortsChanged();
     void UpdateDevices();
-    bool ReadChipPin(int index) const;
-    void WriteChipPin(int index, int value);
     // Stops the tick, if running; nothing else changes.
     void StopTick();
     QTimer* TickTimerId = nullptr; // the periodic tick, active while running

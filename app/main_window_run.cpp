@@ -126,13 +126,6 @@ void TForm1::ResetChip()
         static_cast<int>(static_cast<uint32_t>(Emu->GetInstructionCount()) - executedSinceReading);
 }
 
-void TForm1::PropagatePins() { velostra::PropagatePins(*Emu, Joins); }
-
-void TForm1::PropagateIfPortsChanged()
-{
-    velostra::PropagateIfPortsChanged(*Emu, PortWatch, Joins);
-}
-
 void TForm1::UpdateDevices()
 {
     velostra::PropagateAndUpdate(*Emu, Joins, Devices);
@@ -144,7 +137,3 @@ void TForm1::UpdateDevices()
         btnPauseClick();
     }
 }
-
-bool TForm1::ReadChipPin(int index) const { return velostra::ReadChipPin(*Emu, index); }
-
-void TForm1::WriteChipPin(int index, int value) { velostra::WriteChipPin(*Emu, index, value); }
