@@ -115,6 +115,9 @@ void DrawDevices(QImage& bitmap, const std::vector<std::unique_ptr<TPlugin>>& de
                  const std::vector<std::unique_ptr<TPluginContainer>>& containers,
                  const TPluginContainer* moving, TPoint imageOffset, const QImage& moveIcon)
 {
+    // The icon is copied as it is, colour for colour, whatever alpha a supplied file carries.
+    const QImage opaqueIcon =
+        moveIcon.hasAlphaChannel() ? moveIcon.convertToFormat(QImage::Format_RGB32) : moveIcon;
     QPainter painter(&bitmap);
     for (size_t k = 0; k < devices.size() && k < containers.size(); ++k) {
         if (containers[k].get() == moving) {
@@ -130,7 +133,7 @@ void DrawDevices(QImage& bitmap, const std::vector<std::unique_ptr<TPlugin>>& de
             FillRect(painter, DevicePinStub(at, pin), Qt::black);
         }
         FrameRect(painter, containers[k]->Bounds, Qt::black);
-        painter.drawImage(at.X, at.Y + device.Height, moveIcon);
+        painter.drawImage(at.X, at.Y + device.Height, opaqueIcon);
     }
 }
 

@@ -175,6 +175,15 @@ TEST_F(LayoutTest, DrawsPinBarStubFrameAndMoveIcon)
     EXPECT_TRUE(White(55, 60));
 }
 
+TEST_F(LayoutTest, MoveIconWithAnAlphaChannelIsStillDrawnOpaque)
+{
+    QImage icon(8, 8, QImage::Format_ARGB32);
+    icon.fill(QColor(255, 0, 0, 0)); // red, fully transparent
+    Form->MoveIcon = icon;
+    Place(100, 200);
+    EXPECT_EQ(Form->imgLayout->Bitmap().pixelColor(103, 223), QColor(255, 0, 0));
+}
+
 TEST_F(LayoutTest, MovingFollowsTheMouseAndRecomputesTheFrameOnRelease)
 {
     TPlugin* device = Place(100, 200);
