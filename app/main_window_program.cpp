@@ -20,17 +20,10 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 // The run controls go to the stopped state first; that stays whatever happens next.
 void TForm1::SetReadyControls()
 {
-    btnStart->setEnabled(true);
-    btnStep->setEnabled(true);
-    btnPause->setEnabled(false);
-    btnReset->setEnabled(false);
+    ApplyRunCommand(velostra::TRunCommand::Load);
     for (QToolButton* button : {btnStart, btnStep, btnPause, btnStop}) {
         button->setChecked(false);
     }
-    Start1->setEnabled(true);
-    Step1->setEnabled(true);
-    Pause1->setEnabled(false);
-    Reset1->setEnabled(false);
 }
 
 void TForm1::LoadHexFile()
