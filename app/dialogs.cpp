@@ -19,8 +19,8 @@ QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& initialDir,
     return dialog.selectedFiles().constFirst();
 }
 
-QString TQtDialogs::GetSaveFileName(QWidget* parent, const QString& fileName,
-                                    const QString& filter, const QString& defaultSuffix)
+QString TQtDialogs::GetSaveFileName(QWidget* parent, const QString& fileName, const QString& filter,
+                                    const QString& defaultSuffix)
 {
     QFileDialog dialog(parent, QString(), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

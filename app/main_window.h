@@ -83,8 +83,8 @@ public:
     TPluginContainer* MovingContainer = nullptr; // the frame of the device being dragged
     int GrabX = 0;                               // mouse position inside the dragged device
     int GrabY = 0;
-    bool LayoutChanged = false;                  // unsaved layout edits
-    QString SaveDialogFileName;                  // the save dialog keeps the last name chosen
+    bool LayoutChanged = false; // unsaved layout edits
+    QString SaveDialogFileName; // the save dialog keeps the last name chosen
 
     // Run commands and the clock speed.
     void btnStartClick();

@@ -29,13 +29,13 @@ struct TPlugInfo {
 // in this slot order; never reorder them.
 class TPlugin {
 public:
-    TPanel* Panel = nullptr;       // the device's panel, a child of the parent given at creation
-    TList* ControlList = nullptr;  // every control the device created on Panel, each once
-    TPlugInfo Info;                // the strings GetPluginInfo returns
-    int Top = 0;                   // panel y in the parent's client coordinates
-    int Left = 0;                  // panel x in the parent's client coordinates
-    int Width = 0;                 // device width in pixels, fixed at construction
-    int Height = 0;                // device height in pixels, fixed at construction
+    TPanel* Panel = nullptr;      // the device's panel, a child of the parent given at creation
+    TList* ControlList = nullptr; // every control the device created on Panel, each once
+    TPlugInfo Info;               // the strings GetPluginInfo returns
+    int Top = 0;                  // panel y in the parent's client coordinates
+    int Left = 0;                 // panel x in the parent's client coordinates
+    int Width = 0;                // device width in pixels, fixed at construction
+    int Height = 0;               // device height in pixels, fixed at construction
 
     virtual int GetNumPins() = 0;                // constant pin count; pins are 0..count-1
     virtual void Update() = 0;                   // redraw the device from its state
@@ -59,7 +59,8 @@ protected:
 // The exported symbols are named "_GetPluginInfo" and "_CreatePluginObject" (leading underscore
 // included); the host looks them up by those names.
 VELOSTRA_PLUGIN_EXPORT TPlugInfo GetPluginInfo() __asm__("_GetPluginInfo");
-VELOSTRA_PLUGIN_EXPORT TPlugin* CreatePluginObject(TWinControl* parent) __asm__("_CreatePluginObject");
+VELOSTRA_PLUGIN_EXPORT TPlugin*
+CreatePluginObject(TWinControl* parent) __asm__("_CreatePluginObject");
 
 // Host-side types of the two entry points.
 using TGetPluginInfoFunc = TPlugInfo (*)();

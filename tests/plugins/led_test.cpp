@@ -20,10 +20,7 @@ const LedRow LedRows[] = {
     {"led_green", qRgb(0, 128, 0), qRgb(0, 255, 0)},
 };
 
-void PrintTo(const LedRow& row, std::ostream* os)
-{
-    *os << row.Library;
-}
+void PrintTo(const LedRow& row, std::ostream* os) { *os << row.Library; }
 
 constexpr QRgb Black = 0xFF000000;
 
