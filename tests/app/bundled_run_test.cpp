@@ -1,0 +1,85 @@
+// The program as it ships: a main window built in the real run directory, with the eight bundled
+// plug-ins, their glyphs, the move icon, an example program and its example layout.
+#include "window_fixture.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class BundledRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PreviousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QStringLiteral(VELOSTRA_RUN_DIR)));
+        static_cast<velostra::TApplication*>(QCoreApplication::instance())->SetDialogs(&Dialogs);
+        Form = std::make_unique<TForm1>(Dialogs, nullptr);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        static_cast<velostra::TApplication*>(QCoreApplication::instance())->SetDialogs(nullptr);
+        QDir::setCurrent(PreviousDir);
+    }
+
+    // The pins the program drives into the devices: bit k set when device k's pin 0 reads 1.
+    int LitDevices() const
+    {
+        int lit = 0;
+        for (size_t k = 0; k < Form->Devices.size(); ++k) {
+            if (Form->Devices[k]->GetPin(0) == 1) {
+                lit |= 1 << k;
+            }
+        }
+        return lit;
+    }
+
+    QString PreviousDir;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TForm1> Form;
+};
+
+TEST_F(BundledRunTest, EveryBundledPluginGetsAButtonWithItsGlyph)
+{
+    const std::set<QString> expected = {"Yellow LED",        "Green LED",     "Binary Switch",
+                                        "Spring Switch",     "7-Seg Display", "Hex Switch",
+                                        "Frequency Display", "Screen"};
+    std::set<QString> hints;
+    for (QToolButton* button : Form->PluginButtons) {
+        hints.insert(button->toolTip());
+        EXPECT_FALSE(button->icon().isNull()) << button->toolTip().toStdString();
+    }
+    EXPECT_EQ(hints, expected);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+TEST_F(BundledRunTest, LedChaserRunsOnItsExampleLayout)
+{
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Hex Files/led_chaser.hex"));
+    Form->LoadHexFile();
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/led_chaser.pel"));
+    Form->LoadLayout();
+    ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
+    ASSERT_GE(Form->Devices.size(), 8u);
+    ASSERT_FALSE(Form->Joins.empty());
+
+    Form->btnStartClick();
+    std::set<int> patterns;
+    for (int tick = 0; tick < 40; ++tick) {
+        Form->EmuTick();
+        patterns.insert(LitDevices());
+    }
+    Form->btnPauseClick();
+    // The lit LED moves along the row: within two seconds of simulated time each of the eight
+    // LEDs is the lit one in turn.
+    EXPECT_EQ(patterns.size(), 8u);
+    for (int pattern : patterns) {
+        EXPECT_LE(__builtin_popcount(static_cast<unsigned>(pattern)), 1) << pattern;
+    }
+}
+
+} // namespace
