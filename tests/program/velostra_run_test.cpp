@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -347,6 +348,102 @@ TEST(Examples, SevenSegmentCounterCountsDigits)
             RunJson({ExamplesDir + "/seven_seg_counter.hex", "--steps", QString::number(c.steps)});
         EXPECT_EQ(report["portb"].toInt(), c.portB);
     }
+}
+
+// Every switch value, 0-F, is drawn as its digit; RA4 is not part of the value.
+TEST(Examples, HexSwitchDisplayShowsTheDigit)
+{
+    struct Case {
+        const char* name;
+        QStringList pokes;
+        int portB;
+    };
+    const Case cases[] = {
+        {"0", {}, 0x3F},
+        {"5", {"0:RA0=1", "0:RA2=1"}, 0x6D},
+        {"9", {"0:RA0=1", "0:RA3=1"}, 0x6F},
+        {"A", {"0:RA1=1", "0:RA3=1"}, 0x77},
+        {"b", {"0:RA0=1", "0:RA1=1", "0:RA3=1"}, 0x7C},
+        {"F and RA4", {"0:RA0=1", "0:RA1=1", "0:RA2=1", "0:RA3=1", "0:RA4=1"}, 0x71},
+        {"3 then C", {"0:RA0=1", "0:RA1=1", "30:RA0=0", "30:RA1=0", "30:RA2=1", "30:RA3=1"}, 0x39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {ExamplesDir + "/hex_switch_display.hex", "--steps", "60"};
+        for (const QString& poke : c.pokes) {
+            args << "--poke" << poke;
+        }
+        const QJsonObject report = RunJson(args);
+        EXPECT_EQ(report["trisa"].toInt(), 0x1F);
+        EXPECT_EQ(report["trisb"].toInt(), 0x00);
+        EXPECT_EQ(report["portb"].toInt(), c.portB);
+    }
+}
+
+// Rising edges on RB0 are counted by the interrupt handler (13 steps from the entry to RETFIE);
+// the count is shown on RA0-RA3.
+TEST(Examples, ButtonCounterCountsPresses)
+{
+    struct Case {
+        const char* name;
+        QStringList pokes;
+        int count;
+    };
+    const Case cases[] = {
+        {"no press", {}, 0},
+        {"three presses", {"30:RB0=1", "60:RB0=0", "90:RB0=1", "120:RB0=0", "150:RB0=1"}, 3},
+        // A release and press inside the handler: the edge happens while GIE is clear.
+        {"press while counting", {"30:RB0=1", "35:RB0=0", "38:RB0=1", "60:RB0=0", "90:RB0=1"}, 2},
+        {"release only", {"30:RB0=0", "60:RB0=0"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {ExamplesDir + "/button_counter.hex", "--steps", "300"};
+        for (const QString& poke : c.pokes) {
+            args << "--poke" << poke;
+        }
+        const QJsonObject report = RunJson(args);
+        EXPECT_EQ(Reg(report, 0x0C), c.count);
+        EXPECT_EQ(report["porta"].toInt(), c.count);
+        EXPECT_EQ(report["pc"].toInt(), 0x1C) << "back in the idle loop";
+    }
+
+    // Seventeen presses: the LEDs show the low four bits.
+    QStringList args = {ExamplesDir + "/button_counter.hex", "--steps", "2000"};
+    for (int press = 0; press < 17; ++press) {
+        args << "--poke" << QString("%1:RB0=1").arg(30 + 100 * press) << "--poke"
+             << QString("%1:RB0=0").arg(80 + 100 * press);
+    }
+    const QJsonObject report = RunJson(args);
+    EXPECT_EQ(Reg(report, 0x0C), 17);
+    EXPECT_EQ(report["porta"].toInt(), 0x01);
+}
+
+// RB0 toggles every 500 steps, so a 50000-step batch sees 100 level changes: 1000 Hz at 4 MHz.
+// The first toggle is step 515 (counted from 0).
+TEST(Examples, TimerSquareWaveTogglesEveryFiveHundredSteps)
+{
+    const RunOutput run =
+        RunProcess({ExamplesDir + "/timer_square_wave.hex", "--steps", "50500", "--trace"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    std::vector<int> toggles;
+    const QStringList lines = Lines(run.Out);
+    for (int step = 0; step < lines.size(); ++step) {
+        if (lines[step].startsWith("00B 0686 XORWF 06, F")) {
+            toggles.push_back(step);
+        }
+    }
+    ASSERT_EQ(toggles.size(), 100u);
+    for (size_t i = 1; i < toggles.size(); ++i) {
+        ASSERT_EQ(toggles[i] - toggles[i - 1], 500) << "toggle " << i;
+    }
+
+    // 199 interrupt entries in 100000 steps, none of them counted as an instruction.
+    const QJsonObject report =
+        RunJson({ExamplesDir + "/timer_square_wave.hex", "--steps", "100000"});
+    EXPECT_EQ(report["instructions"].toInt(), 100000 - 199);
+    EXPECT_EQ(report["portb"].toInt(), 0x01);
+    EXPECT_EQ(Reg(report, 0x0B) & 0xA0, 0xA0) << "GIE and T0IE set again by RETFIE";
 }
 
 } // namespace
