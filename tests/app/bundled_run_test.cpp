@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,31 @@ TEST_F(BundledRunTest, LedChaserRunsOnItsExampleLayout)
     for (int pattern : patterns) {
         EXPECT_LE(__builtin_popcount(static_cast<unsigned>(pattern)), 1) << pattern;
     }
+}
+
+// The Timer0 example on its layout: RB0 drives the frequency display and an LED; at 4 MHz the
+// display reads the square wave's 1000 Hz, and at 10 MHz 2500 Hz.
+TEST_F(BundledRunTest, TimerSquareWaveShowsItsFrequency)
+{
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Hex Files/timer_square_wave.hex"));
+    Form->LoadHexFile();
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/timer_square_wave.pel"));
+    Form->LoadLayout();
+    ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
+    ASSERT_EQ(Form->Devices.size(), 2u);
+    ASSERT_EQ(Form->Joins.size(), 2u);
+    auto* label = qobject_cast<QLabel*>(Form->Devices[0]->ControlList->at(0));
+    ASSERT_NE(label, nullptr);
+
+    Form->btnStartClick();
+    for (int tick = 0; tick < 3; ++tick) {
+        Form->EmuTick();
+    }
+    EXPECT_EQ(label->text(), QStringLiteral("1000 Hz"));
+    Form->N2501Click();
+    Form->EmuTick();
+    EXPECT_EQ(label->text(), QStringLiteral("2500 Hz"));
+    Form->btnPauseClick();
 }
 
 } // namespace
