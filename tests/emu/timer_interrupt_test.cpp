@@ -83,14 +83,25 @@ TEST_F(TimerInterruptTest, FirstTickWithDivisor256IsThe256thStep)
 TEST_F(TimerInterruptTest, PrescalerDivisorsByOptionBits)
 {
     // OPTION is written in step 2; the timer then ticks in every step whose 8-bit prescaler
-    // count is a multiple of the divisor, so 510 steps give 510 / divisor ticks.
-    const int divisors[] = {2, 4, 8, 16, 32, 64, 128, 256};
-    for (int bits = 0; bits < 8; ++bits) {
-        SCOPED_TRACE(divisors[bits]);
-        Load({Movlw(bits), Option(), Goto(2)});
+    // count is a multiple of the divisor. Worked by hand for 510 steps: 1:2 ticks at counts
+    // 2, 4, ..., 510; 1:128 at 128, 256 and 384; 1:256 only at 256.
+    struct Case {
+        const char* name;
+        int optionBits;
+        int divisor;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"PS=000 1:2", 0, 2, 255},   {"PS=001 1:4", 1, 4, 127},   {"PS=010 1:8", 2, 8, 63},
+        {"PS=011 1:16", 3, 16, 31},  {"PS=100 1:32", 4, 32, 15},  {"PS=101 1:64", 5, 64, 7},
+        {"PS=110 1:128", 6, 128, 3}, {"PS=111 1:256", 7, 256, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({Movlw(c.optionBits), Option(), Goto(2)});
         Run(510);
-        EXPECT_EQ(I::PrescaleRate(emu), divisors[bits]);
-        EXPECT_EQ(RegByte(Reg::Tmr0), 510 / divisors[bits]);
+        EXPECT_EQ(I::PrescaleRate(emu), c.divisor);
+        EXPECT_EQ(RegByte(Reg::Tmr0), c.ticks);
     }
 }
 

@@ -69,15 +69,16 @@ TEST(ChipPinTest, WriteSetsOnlyWhenLowByteIsOneAndReadSeesTheBit)
         int value;
         uint8_t portA;
         uint8_t portB;
+        bool read;
     };
-    const Case cases[] = {{"RA0 1 sets", 0, 1, 0x01, 0x00},
-                          {"RA4 1 sets", 4, 1, 0x10, 0x00},
-                          {"RB0 1 sets", 5, 1, 0x00, 0x01},
-                          {"RB7 1 sets", 12, 1, 0x00, 0x80},
-                          {"RB3 257 sets (low byte 1)", 8, 257, 0x00, 0x08},
-                          {"RB3 2 clears", 8, 2, 0x00, 0x00},
-                          {"RB3 -1 clears", 8, -1, 0x00, 0x00},
-                          {"RA2 0 clears", 2, 0, 0x00, 0x00}};
+    const Case cases[] = {{"RA0 1 sets", 0, 1, 0x01, 0x00, true},
+                          {"RA4 1 sets", 4, 1, 0x10, 0x00, true},
+                          {"RB0 1 sets", 5, 1, 0x00, 0x01, true},
+                          {"RB7 1 sets", 12, 1, 0x00, 0x80, true},
+                          {"RB3 257 sets (low byte 1)", 8, 257, 0x00, 0x08, true},
+                          {"RB3 2 clears", 8, 2, 0x00, 0x00, false},
+                          {"RB3 -1 clears", 8, -1, 0x00, 0x00, false},
+                          {"RA2 0 clears", 2, 0, 0x00, 0x00, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPicEmu emu;
@@ -86,8 +87,7 @@ TEST(ChipPinTest, WriteSetsOnlyWhenLowByteIsOneAndReadSeesTheBit)
         velostra::WriteChipPin(emu, c.index, c.value);
         EXPECT_EQ(emu.GetPortA(), c.portA);
         EXPECT_EQ(emu.GetPortB(), c.portB);
-        const bool set = c.index <= 4 ? (c.portA >> c.index) & 1 : (c.portB >> (c.index - 5)) & 1;
-        EXPECT_EQ(velostra::ReadChipPin(emu, c.index), set);
+        EXPECT_EQ(velostra::ReadChipPin(emu, c.index), c.read);
         for (int other = 0; other < ChipPinCount; ++other) {
             if (other != c.index) {
                 EXPECT_FALSE(velostra::ReadChipPin(emu, other)) << "pin " << other;

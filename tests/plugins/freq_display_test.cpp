@@ -30,9 +30,11 @@ TEST(FreqDisplayCount, HertzOfAnyCountStaysInRange)
         {"one", 1, 0},
         {"two", 2, 20},
         {"odd", 2501, 25000},
-        {"largest exact", 2 * (INT_MAX / 20), (INT_MAX / 20) * 20},
-        {"past the largest", 2 * (INT_MAX / 20) + 2, (INT_MAX / 20) * 20},
-        {"saturated count", INT_MAX, (INT_MAX / 20) * 20},
+        // 214748364 edges are 107374182 periods: 2147483640 Hz, the largest multiple of 20
+        // an int holds.
+        {"largest exact", 214748364, 2147483640},
+        {"past the largest", 214748366, 2147483640},
+        {"saturated count", INT_MAX, 2147483640},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
