@@ -76,11 +76,8 @@ TEST_F(BundledRunTest, LedChaserRunsOnItsExampleLayout)
     }
     Form->btnPauseClick();
     // The lit LED moves along the row: within two seconds of simulated time each of the eight
-    // LEDs is the lit one in turn.
-    EXPECT_EQ(patterns.size(), 8u);
-    for (int pattern : patterns) {
-        EXPECT_LE(__builtin_popcount(static_cast<unsigned>(pattern)), 1) << pattern;
-    }
+    // LEDs is the lit one in turn, never two at once and never none at a tick's end.
+    EXPECT_EQ(patterns, (std::set<int>{0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}));
 }
 
 // The Timer0 example on its layout: RB0 drives the frequency display and an LED; at 4 MHz the
