@@ -336,6 +336,10 @@ TEST(Startup, MissingBitmapEndsStartupNamingTheFile)
 
 TEST_F(WindowTest, AboutBoxFadesInEachTimeItOpens)
 {
+    EXPECT_EQ(Form->frmAbout->tmrAbout->interval(), 20);
+    EXPECT_TRUE(Form->frmAbout->tmrAbout->isActive());
+    // The test drives the ticks itself, so a slow machine cannot slip a real tick in between.
+    Form->frmAbout->tmrAbout->stop();
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         Form->About2->trigger();
@@ -353,8 +357,6 @@ TEST_F(WindowTest, AboutBoxFadesInEachTimeItOpens)
         Form->frmAbout->btnOK->click();
         EXPECT_FALSE(Form->frmAbout->isVisible());
     }
-    EXPECT_EQ(Form->frmAbout->tmrAbout->interval(), 20);
-    EXPECT_TRUE(Form->frmAbout->tmrAbout->isActive());
 }
 
 TEST_F(WindowTest, ErrorsEscapingAHandlerAreShownAndTheProgramGoesOn)

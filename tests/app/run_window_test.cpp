@@ -64,13 +64,6 @@ QByteArray HexImage(std::initializer_list<uint16_t> words)
 
 class RunWindowTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        // Speed readings are taken by the tests themselves.
-        Form->TimerEmuSpeed->stop();
-    }
-
     void LoadProgram(std::initializer_list<uint16_t> words)
     {
         Run.WriteFile(QStringLiteral("program.hex"), HexImage(words));
@@ -116,7 +109,7 @@ TEST_F(WindowTest, RunTimersAtStartUp)
     EXPECT_EQ(Form->TickTimerId->interval(), 50);
     EXPECT_FALSE(Form->TickTimerId->isActive());
     EXPECT_EQ(Form->TimerEmuSpeed->interval(), 1000);
-    EXPECT_TRUE(Form->TimerEmuSpeed->isActive());
+    EXPECT_TRUE(SpeedTimerRanAtStartUp);
     EXPECT_EQ(Form->ClockFactor, 1.0);
     EXPECT_TRUE(Form->N1001->isChecked());
 }

@@ -90,6 +90,10 @@ protected:
         Run.CopyFile(FIXTURE_KNOWN_PATH, "plugins/fixture_known.so");
         static_cast<velostra::TApplication*>(QCoreApplication::instance())->SetDialogs(&Dialogs);
         Form = std::make_unique<TForm1>(Dialogs, nullptr);
+        // The once-a-second speed reading refreshes the memory windows on real time; tests call
+        // it by hand, so a slow machine cannot slip a reading in between two checks.
+        SpeedTimerRanAtStartUp = Form->TimerEmuSpeed->isActive();
+        Form->TimerEmuSpeed->stop();
     }
     void TearDown() override
     {
@@ -107,4 +111,5 @@ protected:
     TRunDirectory Run;
     TScriptedDialogs Dialogs;
     std::unique_ptr<TForm1> Form;
+    bool SpeedTimerRanAtStartUp = false;
 };
