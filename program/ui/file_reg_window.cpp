@@ -1,13 +1,9 @@
 // The RAM window.
 #include "file_reg_window.h"
 
-#include "hex_file.h"
 #include "pic_emu.h"
 
-#include <QFont>
-
 namespace {
-constexpr int FontPixelSize = 11;
 constexpr int ClientWidthPx = 292;
 constexpr int ClientHeightPx = 308;
 constexpr int GridSizePx = 292;
@@ -18,21 +14,12 @@ bool IsImplementedRegister(int address)
 {
     return address < 0x50 || (address >= 0x80 && address < 0xD0);
 }
-
-QString Hex2(int value) { return QString::fromStdString(velostra::HexText(value, 2)); }
 } // namespace
 
-TfrmFileReg::TfrmFileReg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+TfrmFileReg::TfrmFileReg(QWidget* parent) : QWidget(parent, velostra::MemoryWindowFlags)
 {
-    setObjectName(QStringLiteral("frmFileReg"));
-    QFont windowFont = font();
-    windowFont.setPixelSize(FontPixelSize);
-    setFont(windowFont);
-    setWindowTitle(QStringLiteral("RAM"));
-    setFixedSize(ClientWidthPx, ClientHeightPx);
+    velostra::SetUpMemoryWindow(*this, QStringLiteral("frmFileReg"), QStringLiteral("RAM"),
+                                ClientWidthPx, ClientHeightPx);
 
     grdFileReg = new velostra::TMemoryGrid(RegisterRows, this);
     grdFileReg->setGeometry(0, 0, GridSizePx, GridSizePx);
@@ -46,14 +33,9 @@ TfrmFileReg::TfrmFileReg(QWidget* parent)
 
 void TfrmFileReg::ShowRegisters(const CPicEmu& emu)
 {
-    for (int r = 0; r < RegisterRows; ++r) {
-        for (int k = 0; k < velostra::TMemoryGrid::Columns; ++k) {
-            const int address = velostra::TMemoryGrid::Columns * r + k;
-            grdFileReg->SetCellText(r, k,
-                                    IsImplementedRegister(address)
-                                        ? Hex2(emu.GetFileRegister(address))
-                                        : QStringLiteral("--"));
-        }
-    }
-    lblWReg->setText(Hex2(emu.GetW()));
+    grdFileReg->Fill(RegisterRows, [&emu](int address) {
+        return IsImplementedRegister(address) ? velostra::ByteText(emu.GetFileRegister(address))
+                                              : QStringLiteral("--");
+    });
+    lblWReg->setText(velostra::ByteText(emu.GetW()));
 }

@@ -3,6 +3,7 @@
 
 #include "hex_file.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -83,5 +84,19 @@ QString TMemoryGrid::ColumnHeading(int column) const
 }
 
 QString TMemoryGrid::RowHeading(int row) const { return verticalHeaderItem(row)->text(); }
+
+void SetUpMemoryWindow(QWidget& window, const QString& objectName, const QString& title,
+                       int widthPx, int heightPx)
+{
+    constexpr int FontPixelSize = 11;
+    window.setObjectName(objectName);
+    QFont windowFont = window.font();
+    windowFont.setPixelSize(FontPixelSize);
+    window.setFont(windowFont);
+    window.setWindowTitle(title);
+    window.setFixedSize(widthPx, heightPx);
+}
+
+QString ByteText(int value) { return QString::fromStdString(HexText(value, 2)); }
 
 } // namespace velostra
