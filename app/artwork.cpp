@@ -14,6 +14,15 @@ namespace {
 constexpr int GlyphImageCount = 4;
 constexpr int PictureSizePx = 252;
 
+// The painter's font at `pixelSize` pixels, bold or not.
+void SetPainterFont(QPainter& p, int pixelSize, bool bold)
+{
+    QFont font = p.font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    p.setFont(font);
+}
+
 const QColor Ink{40, 40, 48};
 const QColor Paper{252, 252, 246};
 
@@ -44,10 +53,7 @@ void DrawChipSymbol(QPainter& p, const QRectF& body, const QString& text)
     p.setPen(Qt::NoPen);
     p.setBrush(Ink);
     p.drawRoundedRect(body, 1, 1);
-    QFont font = p.font();
-    font.setPixelSize(7);
-    font.setBold(true);
-    p.setFont(font);
+    SetPainterFont(p, 7, true);
     p.setPen(Qt::white);
     p.drawText(body, Qt::AlignCenter, text);
 }
@@ -59,12 +65,7 @@ void DrawGlyph(QPainter& p, TToolbarGlyph glyph)
     case TToolbarGlyph::OpenHex:
         DrawFolder(p);
         p.setPen(QColor(20, 60, 150));
-        {
-            QFont font = p.font();
-            font.setPixelSize(7);
-            font.setBold(true);
-            p.setFont(font);
-        }
+        SetPainterFont(p, 7, true);
         p.drawText(QRectF(2, 9, 16, 8), Qt::AlignCenter, QStringLiteral("HEX"));
         break;
     case TToolbarGlyph::OpenLayout:
@@ -207,24 +208,15 @@ QImage Backdrop(const QString& subtitle)
 
     DrawChipPicture(p, QRectF(170, 20, 66, 26), 7);
     p.setPen(QColor(230, 230, 235));
-    QFont small = p.font();
-    small.setPixelSize(8);
-    small.setBold(true);
-    p.setFont(small);
+    SetPainterFont(p, 8, true);
     p.drawText(QRectF(178, 20, 58, 26), Qt::AlignCenter, QStringLiteral("PIC16F84"));
 
-    QFont title = p.font();
-    title.setPixelSize(27);
-    title.setBold(true);
-    p.setFont(title);
+    SetPainterFont(p, 27, true);
     p.setPen(QColor(255, 214, 90));
     p.drawText(QRect(12, 10, 140, 40), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Velostra"));
 
-    QFont caption = p.font();
-    caption.setPixelSize(12);
-    caption.setBold(false);
-    p.setFont(caption);
+    SetPainterFont(p, 12, false);
     p.setPen(QColor(200, 215, 240));
     p.drawText(QRect(14, 58, 226, 16), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
     p.setPen(QPen(QColor(255, 214, 90, 160), 1));
@@ -258,9 +250,7 @@ QImage AboutPicture()
     QImage picture = Backdrop(QStringLiteral("A simulator for the PIC16F84"));
     QPainter p(&picture);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont font = p.font();
-    font.setPixelSize(11);
-    p.setFont(font);
+    SetPainterFont(p, 11, false);
     p.setPen(QColor(200, 215, 240));
     p.drawText(QRect(8, 150, 236, 56), Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("Open a HEX program, place devices beside the chip, join their "
@@ -277,10 +267,7 @@ QIcon WindowIcon()
     p.setRenderHint(QPainter::Antialiasing, true);
     DrawChipPicture(p, QRectF(4, 9, 24, 14), 4);
     p.setPen(QColor(255, 214, 90));
-    QFont font = p.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    p.setFont(font);
+    SetPainterFont(p, 11, true);
     p.drawText(QRectF(4, 9, 24, 14), Qt::AlignCenter, QStringLiteral("V"));
     return QIcon(QPixmap::fromImage(image));
 }
