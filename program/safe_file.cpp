@@ -1,0 +1,220 @@
+// Bounded, non-blocking reads of regular files and atomic, fully checked writes.
+#include "safe_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velostra {
+
+namespace {
+
+constexpr std::size_t ReadChunkBytes = 64 * 1024;
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+// Closes the descriptor when it goes out of scope unless it was closed on purpose.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : Fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+    int Get() const { return Fd; }
+    // Closes now and reports the result; close() can be the first to see a failed write.
+    int Close()
+    {
+        const int result = ::close(Fd);
+        Fd = -1;
+        return result;
+    }
+
+private:
+    int Fd = -1;
+};
+
+// The file a write to `path` really lands in: a symlink is followed so that saving through it
+// replaces the file it points to, not the link itself.
+std::string WriteTarget(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        const auto resolved = std::filesystem::weakly_canonical(path, error);
+        if (!error) {
+            return resolved.string();
+        }
+    }
+    return path;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            error = ENOSPC; // a write that makes no progress would loop forever
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Opens a new file beside `target` that no one else can have open; the mode is the one a
+// plain create would give (0666 less the umask).
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path targetPath(target);
+    std::string stem = ".";
+    stem.append(targetPath.filename().string())
+        .append(".tmp")
+        .append(std::to_string(::getpid()))
+        .append("-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = (targetPath.parent_path() / (stem + std::to_string(counter++))).string();
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    const std::string target = WriteTarget(path);
+    const auto failure = [&path](int error) {
+        return "Cannot write '" + path + "': " + ErrnoText(error);
+    };
+
+    std::string tempPath;
+    FileDescriptor file(CreateTemporaryBeside(target, tempPath));
+    if (file.Get() < 0) {
+        return failure(errno);
+    }
+    int error = 0;
+    bool ok = WriteAll(file.Get(), bytes, error);
+    if (ok) {
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            ::fchmod(file.Get(), existing.st_mode & 07777); // keep the old file's permissions
+        }
+        if (::fsync(file.Get()) != 0) {
+            error = errno;
+            ok = false;
+        }
+    }
+    if (file.Close() != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return failure(error);
+    }
+    // Make the rename itself durable; the data is already safe, so a failure here is not one.
+    const std::string directory = std::filesystem::path(target).parent_path().string();
+    FileDescriptor dir(
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) {
+        ::fsync(dir.Get());
+    }
+    return {};
+}
+
+FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)
+{
+    const auto result = [&path](FileReadStatus status, const std::string& reason) {
+        return FileReadResult{status, "File '" + path + "' " + reason};
+    };
+    content.clear();
+
+    // A look before opening, so a FIFO or a device is never opened at all.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return result(FileReadStatus::NotFound, "not found");
+        }
+        return result(FileReadStatus::ReadError, "cannot be read: " + ErrnoText(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return result(FileReadStatus::NotRegularFile, "is not a regular file");
+    }
+    // O_NONBLOCK: should the file be swapped for a FIFO after the look, the open still returns,
+    // and a procfs file such as /proc/kmsg answers EAGAIN instead of waiting.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return result(FileReadStatus::NotFound, "not found");
+        }
+        return result(FileReadStatus::ReadError, "cannot be read: " + ErrnoText(error));
+    }
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return result(FileReadStatus::NotRegularFile, "is not a regular file");
+    }
+    const auto tooLarge = [&] {
+        return result(FileReadStatus::TooLarge,
+                      "is too large (more than " + std::to_string(maxBytes) + " bytes)");
+    };
+    if (info.st_size > 0 && static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        return tooLarge();
+    }
+    // procfs and sysfs files report size 0, so the bound is also kept while reading.
+    if (info.st_size > 0) {
+        content.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[ReadChunkBytes];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            content.clear();
+            content.shrink_to_fit();
+            return result(FileReadStatus::ReadError, "cannot be read: " + ErrnoText(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
+            content.clear();
+            content.shrink_to_fit();
+            return tooLarge();
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return {};
+}
+
+} // namespace velostra

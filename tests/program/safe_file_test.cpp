@@ -1,0 +1,198 @@
+// Atomic writes (a failed save keeps the old file) and bounded reads of regular files only.
+#include "safe_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using velostra::FileReadStatus;
+using velostra::ReadRegularFile;
+using velostra::WriteFileAtomically;
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh directory per test, removed afterwards.
+class SafeFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = fs::path(testing::TempDir()) /
+              ("velostra_safe_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    // Names in the directory, to show that no temporary file is left behind.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path Dir;
+};
+
+TEST_F(SafeFile, WriteCreatesAndReplacesKeepingModeAndLinks)
+{
+    const fs::path target = Dir / "a.pel";
+    EXPECT_EQ(WriteFileAtomically(target.string(), "first"), "");
+    EXPECT_EQ(FileText(target), "first");
+
+    ::chmod(target.c_str(), 0640);
+    EXPECT_EQ(WriteFileAtomically(target.string(), "second, longer"), "");
+    EXPECT_EQ(FileText(target), "second, longer");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const fs::path link = Dir / "link.pel";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(WriteFileAtomically(link.string(), "through the link"), "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileText(target), "through the link");
+
+    EXPECT_EQ(WriteFileAtomically(target.string(), ""), "");
+    EXPECT_EQ(FileText(target), "");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.pel", "link.pel"}));
+}
+
+TEST_F(SafeFile, WriteIntoMissingFolderFailsWithReason)
+{
+    const fs::path target = Dir / "no such folder" / "a.pel";
+    const std::string error = WriteFileAtomically(target.string(), "text");
+    EXPECT_EQ(error, "Cannot write '" + target.string() + "': No such file or directory");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// A 16 KB tmpfs filled to the last block: the write fails with ENOSPC, the old file keeps its
+// bytes, a new file is not created, and no temporary file is left.
+TEST_F(SafeFile, FullDiskKeepsOldFileAndReportsTheError)
+{
+    const fs::path mountPoint = Dir / "tiny";
+    fs::create_directories(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "needs a 16 KB tmpfs to fill, and mounting one failed ("
+                     << std::strerror(errno) << "); run as root to test saving onto a full disk";
+    }
+    struct Unmount {
+        const fs::path& Path;
+        ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    const fs::path old = mountPoint / "old.pel";
+    WriteText(old, "[Plugins]\r\n\r\n"); // 13 bytes
+    {
+        std::ofstream filler(mountPoint / "filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && filler; ++i) {
+            filler << block << std::flush;
+        }
+    }
+    const std::string big(8 * 1024, 'y');
+
+    const std::string replaceError = WriteFileAtomically(old.string(), big);
+    EXPECT_EQ(replaceError, "Cannot write '" + old.string() + "': No space left on device");
+    EXPECT_EQ(FileText(old), "[Plugins]\r\n\r\n");
+
+    const fs::path fresh = mountPoint / "new.pel";
+    EXPECT_NE(WriteFileAtomically(fresh.string(), big), "");
+    EXPECT_FALSE(fs::exists(fresh));
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mountPoint)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "old.pel"}));
+}
+
+TEST_F(SafeFile, ReadTakesRegularFilesUpToTheBound)
+{
+    const fs::path file = Dir / "ten.txt";
+    WriteText(file, "0123456789");
+    fs::create_symlink(file, Dir / "link.txt");
+    ::mkfifo((Dir / "fifo").c_str(), 0600);
+    fs::create_symlink(Dir / "fifo", Dir / "fifo link");
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::size_t maxBytes;
+        FileReadStatus status;
+        std::string content;
+        std::string error;
+    };
+    const std::string quoted = "File '" + (Dir / "").string();
+    const Case cases[] = {
+        {"exactly at the bound", file, 10, FileReadStatus::Ok, "0123456789", ""},
+        {"through a link", Dir / "link.txt", 100, FileReadStatus::Ok, "0123456789", ""},
+        {"one byte over the bound", file, 9, FileReadStatus::TooLarge, "",
+         quoted + "ten.txt' is too large (more than 9 bytes)"},
+        {"missing", Dir / "missing", 100, FileReadStatus::NotFound, "",
+         quoted + "missing' not found"},
+        {"folder", Dir, 100, FileReadStatus::NotRegularFile, "",
+         "File '" + Dir.string() + "' is not a regular file"},
+        {"FIFO without a writer", Dir / "fifo", 100, FileReadStatus::NotRegularFile, "",
+         quoted + "fifo' is not a regular file"},
+        {"link to a FIFO", Dir / "fifo link", 100, FileReadStatus::NotRegularFile, "",
+         quoted + "fifo link' is not a regular file"},
+        {"character device", "/dev/zero", 100, FileReadStatus::NotRegularFile, "",
+         "File '/dev/zero' is not a regular file"},
+        {"unreadable procfs file", "/proc/self/mem", 100, FileReadStatus::ReadError, "",
+         "File '/proc/self/mem' cannot be read: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = "stale";
+        // A blocking open would hang the test instead of failing it.
+        auto read = std::async(std::launch::async,
+                               [&] { return ReadRegularFile(c.path, c.maxBytes, content); });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const auto result = read.get();
+        EXPECT_EQ(result.Status, c.status);
+        EXPECT_EQ(result.Error, c.error);
+        EXPECT_EQ(content, c.content);
+    }
+}
+
+// procfs files report size 0: the bound holds while reading, not only from fstat.
+TEST_F(SafeFile, ReadBoundHoldsForFilesReportingSizeZero)
+{
+    std::string content;
+    const auto result = ReadRegularFile("/proc/self/maps", 16, content);
+    EXPECT_EQ(result.Status, FileReadStatus::TooLarge);
+    EXPECT_EQ(content, "");
+}
+
+} // namespace
