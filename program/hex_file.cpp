@@ -2,11 +2,10 @@
 #include "hex_file.h"
 
 #include "pic_emu.h"
+#include "safe_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <stdexcept>
 
 namespace velostra {
@@ -66,6 +65,35 @@ bool IsWordText(std::string_view text)
     return true;
 }
 
+// Hands out the lines of a text one by one; CR, LF and CR LF each end a line, and a last line
+// without a break still counts.
+class TextLineReader {
+public:
+    explicit TextLineReader(std::string_view text) : Text(text) {}
+    bool Next(std::string_view& line)
+    {
+        if (Position >= Text.size()) {
+            return false;
+        }
+        const std::size_t end = Text.find_first_of("\r\n", Position);
+        if (end == std::string_view::npos) {
+            line = Text.substr(Position);
+            Position = Text.size();
+            return true;
+        }
+        line = Text.substr(Position, end - Position);
+        Position = end + 1;
+        if (Text[end] == '\r' && Position < Text.size() && Text[Position] == '\n') {
+            ++Position;
+        }
+        return true;
+    }
+
+private:
+    std::string_view Text;
+    std::size_t Position = 0;
+};
+
 // Stores `word` at `index`, first filling any gap before it with erased words. A word at an
 // index already filled replaces the earlier one.
 void StoreWord(std::vector<std::string>& words, int index, std::string word)
@@ -77,6 +105,11 @@ void StoreWord(std::vector<std::string>& words, int index, std::string word)
     } else {
         words[position] = std::move(word);
     }
+}
+
+std::string FileCannotBeReadText(const std::string& fileName)
+{
+    return "File '" + fileName + "' cannot be read";
 }
 
 } // namespace
@@ -104,37 +137,22 @@ std::string HexText(int value, int digits)
     return text;
 }
 
+void SplitTextLines(std::string_view text, std::vector<std::string>& lines)
+{
+    std::vector<std::string>().swap(lines); // the old capacity goes too
+    TextLineReader reader(text);
+    for (std::string_view line; reader.Next(line);) {
+        lines.emplace_back(line);
+    }
+}
+
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
+    std::string content;
+    if (ReadRegularFile(path, MaxHexFileBytes, content).Status != FileReadStatus::Ok) {
         return false;
     }
-    const std::string content((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        return false;
-    }
-    lines.clear();
-    std::string current;
-    bool lineOpen = false; // characters seen since the last line break
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        const char c = content[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(current));
-            current.clear();
-            lineOpen = false;
-            if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            current.push_back(c);
-            lineOpen = true;
-        }
-    }
-    if (lineOpen) {
-        lines.push_back(std::move(current));
-    }
+    SplitTextLines(content, lines);
     return true;
 }
 
@@ -143,26 +161,56 @@ std::string FileNotFoundText(const std::string& fileName)
     return "File '" + fileName + "' not found";
 }
 
-HexLoadResult ReadHexProgram(const std::string& path, std::vector<std::string>& hexLines,
-                             std::vector<std::string>& programWords,
-                             std::vector<std::string>& idWords)
+std::string HexFileTooLargeText(const std::string& fileName)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return {HexLoadStatus::FileNotFound, FileNotFoundText(path)};
-    }
-    if (!ReadTextLines(path, hexLines)) {
-        return {HexLoadStatus::ReadError, "File '" + path + "' cannot be read"};
-    }
+    return "File '" + fileName + "' is too large for a Hex File (over " +
+           std::to_string(MaxHexFileBytes / (1024 * 1024)) + " MB)";
+}
+
+HexLoadResult ParseHexText(std::string_view text, std::vector<std::string>& hexLines,
+                           std::vector<std::string>& programWords,
+                           std::vector<std::string>& idWords)
+{
+    std::vector<std::string>().swap(hexLines); // a large earlier file leaves no capacity behind
     programWords.clear();
     idWords.clear();
-    if (!ParseHexLines(hexLines, programWords, idWords)) {
-        return {HexLoadStatus::HexError, HexErrorText};
+    // Line by line: parsing stops at the first line not accepted, so a hostile text (millions
+    // of empty lines) never becomes millions of strings.
+    TextLineReader reader(text);
+    for (std::string_view line; reader.Next(line);) {
+        hexLines.emplace_back(line);
+        if (!ParseHexLine(hexLines.back(), hexLines.size(), programWords, idWords)) {
+            return {HexLoadStatus::HexError, HexErrorText};
+        }
     }
     if (programWords.empty()) {
         return {HexLoadStatus::NoProgramWords, NoProgramWordsText};
     }
     return {};
+}
+
+HexLoadResult ReadHexProgram(const std::string& path, std::vector<std::string>& hexLines,
+                             std::vector<std::string>& programWords,
+                             std::vector<std::string>& idWords)
+{
+    try {
+        std::string content;
+        const FileReadResult read = ReadRegularFile(path, MaxHexFileBytes, content);
+        switch (read.Status) {
+        case FileReadStatus::Ok:
+            break;
+        case FileReadStatus::NotFound:
+        case FileReadStatus::NotRegularFile:
+            return {HexLoadStatus::FileNotFound, FileNotFoundText(path)};
+        case FileReadStatus::TooLarge:
+            return {HexLoadStatus::TooLarge, HexFileTooLargeText(path)};
+        case FileReadStatus::ReadError:
+            return {HexLoadStatus::ReadError, FileCannotBeReadText(path)};
+        }
+        return ParseHexText(content, hexLines, programWords, idWords);
+    } catch (const std::bad_alloc&) {
+        return {HexLoadStatus::ReadError, FileCannotBeReadText(path) + " (out of memory)"};
+    }
 }
 
 void LoadProgramIntoEmu(const std::vector<std::string>& programWords, CPicEmu& emu)
@@ -183,59 +231,68 @@ void LoadProgramIntoEmu(const std::vector<std::string>& programWords, CPicEmu& e
 
 } // namespace velostra
 
+namespace velostra {
+
+bool ParseHexLine(const std::string& line, std::size_t lineNumber,
+                  std::vector<std::string>& programWords, std::vector<std::string>& idWords)
+{
+    if (FieldChar(line, 0, lineNumber) != ':') {
+        return false;
+    }
+    if (!ChecksumPasses(line)) {
+        return false;
+    }
+    const int byteCount = FieldValue(line, 1, 2, lineNumber);
+    const int byteAddress = FieldValue(line, 3, 4, lineNumber);
+    const int recordType = FieldValue(line, 7, 2, lineNumber);
+    // The data must hold every byte the count promises, followed by the checksum byte, so
+    // that every word text taken below has its four characters.
+    if (static_cast<long long>(line.size()) < HeaderChars + 2LL * byteCount + ChecksumChars) {
+        return false;
+    }
+    const int wordCount = byteCount / 2; // an odd last byte is checked, never loaded
+    const int firstWord = byteAddress / 2;
+
+    std::vector<std::string>* target = nullptr;
+    int firstIndex = 0;
+    int lastIndex = 0;
+    if (firstWord >= 0 && firstWord < LastProgramWordAddress + 1 && recordType == DataRecordType) {
+        target = &programWords;
+        firstIndex = firstWord;
+        lastIndex = LastProgramWordAddress; // words past program memory are dropped
+    } else if (firstWord >= FirstIdWordAddress && firstWord <= LastIdWordAddress) {
+        target = &idWords; // the record type is not looked at here
+        firstIndex = firstWord - FirstIdWordAddress;
+        lastIndex = firstIndex + wordCount - 1;
+    } else {
+        return true; // end of file, address records, EEPROM data, unused addresses
+    }
+
+    for (int k = 0; k < wordCount; ++k) {
+        const std::size_t at = HeaderChars + 4 * static_cast<std::size_t>(k);
+        const std::string_view low(line.data() + at, 2);
+        const std::string_view high(line.data() + at + 2, 2);
+        std::string word;
+        word.reserve(4);
+        word.append(high).append(low);
+        if (!IsWordText(word)) {
+            return false; // only clean hex ever reaches the listing and the emulator
+        }
+        if (firstIndex + k <= lastIndex) {
+            StoreWord(*target, firstIndex + k, std::move(word));
+        }
+    }
+    return true;
+}
+
+} // namespace velostra
+
 bool ParseHexLines(const std::vector<std::string>& hexLines, std::vector<std::string>& programWords,
                    std::vector<std::string>& idWords)
 {
-    using namespace velostra;
     for (std::size_t row = 0; row < hexLines.size(); ++row) {
-        const std::string& line = hexLines[row];
-        const std::size_t lineNumber = row + 1;
-        if (FieldChar(line, 0, lineNumber) != ':') {
+        if (!velostra::ParseHexLine(hexLines[row], row + 1, programWords, idWords)) {
             return false;
-        }
-        if (!ChecksumPasses(line)) {
-            return false;
-        }
-        const int byteCount = FieldValue(line, 1, 2, lineNumber);
-        const int byteAddress = FieldValue(line, 3, 4, lineNumber);
-        const int recordType = FieldValue(line, 7, 2, lineNumber);
-        // The data must hold every byte the count promises, followed by the checksum byte, so
-        // that every word text taken below has its four characters.
-        if (static_cast<long long>(line.size()) < HeaderChars + 2LL * byteCount + ChecksumChars) {
-            return false;
-        }
-        const int wordCount = byteCount / 2; // an odd last byte is checked, never loaded
-        const int firstWord = byteAddress / 2;
-
-        std::vector<std::string>* target = nullptr;
-        int firstIndex = 0;
-        int lastIndex = 0;
-        if (firstWord >= 0 && firstWord < LastProgramWordAddress + 1 &&
-            recordType == DataRecordType) {
-            target = &programWords;
-            firstIndex = firstWord;
-            lastIndex = LastProgramWordAddress; // words past program memory are dropped
-        } else if (firstWord >= FirstIdWordAddress && firstWord <= LastIdWordAddress) {
-            target = &idWords; // the record type is not looked at here
-            firstIndex = firstWord - FirstIdWordAddress;
-            lastIndex = firstIndex + wordCount - 1;
-        } else {
-            continue; // end of file, address records, EEPROM data, unused addresses
-        }
-
-        for (int k = 0; k < wordCount; ++k) {
-            const std::size_t at = HeaderChars + 4 * static_cast<std::size_t>(k);
-            const std::string_view low(line.data() + at, 2);
-            const std::string_view high(line.data() + at + 2, 2);
-            std::string word;
-            word.reserve(4);
-            word.append(high).append(low);
-            if (!IsWordText(word)) {
-                return false; // only clean hex ever reaches the listing and the emulator
-            }
-            if (firstIndex + k <= lastIndex) {
-                StoreWord(*target, firstIndex + k, std::move(word));
-            }
         }
     }
     return true;

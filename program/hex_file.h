@@ -2,6 +2,7 @@
 // parsed program into the emulator. Pure functions, no Qt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,24 +18,40 @@ int HexDigitValue(char c);
 std::string HexText(int value, int digits);
 
 // Reads a text file as lines; CR, LF and CR LF all end a line. Returns false when the file
-// cannot be opened.
+// is not a regular file, cannot be read or is larger than MaxHexFileBytes.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+// Splits a text into lines the way ReadTextLines does, replacing `lines`.
+void SplitTextLines(std::string_view text, std::vector<std::string>& lines);
+
+// A PIC16F84 program with its IDs and EEPROM data takes a few kilobytes of HEX text; a file
+// above this bound is refused before it is read.
+constexpr std::size_t MaxHexFileBytes = 16 * 1024 * 1024;
 
 // The texts a failed load shows, the same in the window and in velostra-run.
 constexpr const char* HexErrorText = "Error in Hex File";
 constexpr const char* NoProgramWordsText = "No program words in Hex File";
 std::string FileNotFoundText(const std::string& fileName); // "File '" + name + "' not found"
 
-enum class HexLoadStatus { Ok, FileNotFound, ReadError, HexError, NoProgramWords };
+std::string HexFileTooLargeText(const std::string& fileName);
+
+enum class HexLoadStatus { Ok, FileNotFound, ReadError, HexError, NoProgramWords, TooLarge };
 
 struct HexLoadResult {
     HexLoadStatus Status = HexLoadStatus::Ok;
     std::string Message; // empty when Status is Ok
 };
 
-// Reads `path` into `hexLines` (replacing them), empties the two word lists and parses. A line
-// too short for its fields throws std::out_of_range, as ParseHexLines does. With Ok the
-// program has at least one word and may go to LoadProgramIntoEmu.
+// Parses a HEX text already in memory: splits it into `hexLines` (replacing them), empties the
+// two word lists and parses line by line, stopping at the first line not accepted, so that
+// `hexLines` then ends with that line. A line too short for its fields throws
+// std::out_of_range, as ParseHexLines does. With Ok the program has at least one word.
+HexLoadResult ParseHexText(std::string_view text, std::vector<std::string>& hexLines,
+                           std::vector<std::string>& programWords,
+                           std::vector<std::string>& idWords);
+
+// Reads the regular file `path` (at most MaxHexFileBytes, never blocking on special files) and
+// runs ParseHexText on it. With Ok the program may go to LoadProgramIntoEmu.
 HexLoadResult ReadHexProgram(const std::string& path, std::vector<std::string>& hexLines,
                              std::vector<std::string>& programWords,
                              std::vector<std::string>& idWords);
@@ -50,6 +67,10 @@ bool ParseHexLines(const std::vector<std::string>& hexLines, std::vector<std::st
                    std::vector<std::string>& idWords);
 
 namespace velostra {
+
+// One line of ParseHexLines, numbered from 1 for the too-short error: true when accepted.
+bool ParseHexLine(const std::string& line, std::size_t lineNumber,
+                  std::vector<std::string>& programWords, std::vector<std::string>& idWords);
 
 // Stores every word with SetProgramWord, decodes them and resets the emulator.
 // Every word must be four upper-case hex digits (throws std::invalid_argument otherwise);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -343,6 +344,74 @@ TEST(LoadProgramIntoEmu, RefusesTextsThatAreNotWordsAndStopsAtProgramMemory)
         emu->Step();
     }
     EXPECT_EQ(emu->GetW(), 0xAA);
+}
+
+// Special and oversized files end with the designed messages, quickly and without a hang.
+TEST(ReadHexProgram, SpecialAndOversizedFilesAreRefused)
+{
+    const std::string fifo =
+        testing::TempDir() + "velostra_" + std::to_string(::getpid()) + ".fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string oversized = WriteTempFile("oversized.hex", "");
+    std::filesystem::resize_file(oversized, velostra::MaxHexFileBytes + 1); // sparse
+    const std::string atBound = WriteTempFile("at_bound.hex", "");
+    std::filesystem::resize_file(atBound, velostra::MaxHexFileBytes); // zero bytes: no colon
+
+    struct Case {
+        const char* name;
+        std::string path;
+        HexLoadStatus status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"FIFO without a writer", fifo, HexLoadStatus::FileNotFound,
+         "File '" + fifo + "' not found"},
+        {"device", "/dev/zero", HexLoadStatus::FileNotFound, "File '/dev/zero' not found"},
+        {"procfs file that fails to read", "/proc/self/mem", HexLoadStatus::ReadError,
+         "File '/proc/self/mem' cannot be read"},
+        {"one byte over the bound", oversized, HexLoadStatus::TooLarge,
+         "File '" + oversized + "' is too large for a Hex File (over 16 MB)"},
+        {"at the bound the file is read", atBound, HexLoadStatus::HexError, "Error in Hex File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words lines = {"stale"};
+        Words program;
+        Words ids;
+        const auto result = velostra::ReadHexProgram(c.path, lines, program, ids);
+        EXPECT_EQ(result.Status, c.status);
+        EXPECT_EQ(result.Message, c.message);
+    }
+    ::unlink(fifo.c_str());
+    std::filesystem::remove(oversized);
+    std::filesystem::remove(atBound);
+}
+
+// Parsing stops at the first line not accepted: millions of empty lines never become millions
+// of strings, and the lines kept end with the failing one.
+TEST(ParseHexText, StopsAtTheFirstLineNotAccepted)
+{
+    Words lines;
+    Words program;
+    Words ids;
+    const std::string newlines(velostra::MaxHexFileBytes, '\n');
+    try {
+        velostra::ParseHexText(newlines, lines, program, ids);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Line 1 of the Hex File is too short");
+    }
+    EXPECT_EQ(lines, Words{""});
+
+    const std::string text = std::string(ThreeWordRecord) + "\r\nno colon\n" + EndOfFile + "\n";
+    EXPECT_EQ(velostra::ParseHexText(text, lines, program, ids).Status, HexLoadStatus::HexError);
+    EXPECT_EQ(lines, (Words{ThreeWordRecord, "no colon"}));
+    EXPECT_EQ(program, (Words{"3055", "0086", "2800"}));
+
+    const std::string good = std::string(ThreeWordRecord) + "\r" + EndOfFile;
+    EXPECT_EQ(velostra::ParseHexText(good, lines, program, ids).Status, HexLoadStatus::Ok);
+    EXPECT_EQ(lines, (Words{ThreeWordRecord, EndOfFile}));
 }
 
 } // namespace

@@ -142,6 +142,7 @@ TEST(VelostraRun, FailuresExitWithTwoAndAMessage)
         {"line too short",
          {CraftedDir + "/blank_line_at_end.hex"},
          "Line 3 of the Hex File is too short\n"},
+        {"unreadable procfs file", {"/proc/self/mem"}, "File '/proc/self/mem' cannot be read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
