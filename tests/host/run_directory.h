@@ -1,5 +1,7 @@
 // A temporary run directory (plugins/, icons/, "Hex Files") made the current directory for the
-// life of the object, with helpers to put libraries, bitmaps and text files into it.
+// life of the object, with helpers to put libraries, bitmaps and text files into it. The user's
+// data folder (XDG_DATA_HOME) points into it too, so the user's own plug-ins never join a test;
+// UserPlugins is the per-user plug-in folder there, created only on demand.
 #pragma once
 
 #include <QColor>
@@ -12,19 +14,34 @@
 
 class TRunDirectory {
 public:
-    TRunDirectory() : PreviousDir(QDir::currentPath())
+    TRunDirectory()
+        : PreviousDir(QDir::currentPath()), PreviousDataHome(qgetenv("XDG_DATA_HOME")),
+          DataHomeWasSet(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
     {
         QDir root(Temp.path());
         root.mkpath(QStringLiteral("plugins"));
         root.mkpath(QStringLiteral("icons"));
         root.mkpath(QStringLiteral("Hex Files"));
         QDir::setCurrent(Temp.path());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Path() + "/data"));
     }
-    ~TRunDirectory() { QDir::setCurrent(PreviousDir); }
+    ~TRunDirectory()
+    {
+        QDir::setCurrent(PreviousDir);
+        if (DataHomeWasSet) {
+            qputenv("XDG_DATA_HOME", PreviousDataHome);
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+    }
     TRunDirectory(const TRunDirectory&) = delete;
     TRunDirectory& operator=(const TRunDirectory&) = delete;
 
     QString Path() const { return QDir(Temp.path()).canonicalPath(); }
+
+    // The per-user plug-in folder under this run directory's XDG_DATA_HOME, relative to Path().
+    static QString UserPlugins() { return QStringLiteral("data/velostra/plugins"); }
+    void MakeUserPlugins() const { ASSERT_TRUE(QDir(Temp.path()).mkpath(UserPlugins())); }
 
     void CopyFile(const QString& from, const QString& relative) const
     {
@@ -58,4 +75,6 @@ public:
 private:
     QTemporaryDir Temp;
     QString PreviousDir;
+    QByteArray PreviousDataHome;
+    bool DataHomeWasSet = false;
 };
