@@ -47,7 +47,10 @@ QFrame* MakeBevel(QWidget* parent)
 } // namespace
 
 TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
-    : Dialogs(dialogs), frmSplash(splash)
+    : Sim(std::make_unique<velostra::TSimulation>(nullptr)), PortWatch(Sim->PortWatch),
+      Dialogs(dialogs), Emu(Sim->Emu), CreateFuncs(Sim->CreateFuncs), InfoFuncs(Sim->InfoFuncs),
+      ClockFactor(Sim->ClockFactor), ChipPins(Sim->ChipPins), Devices(Sim->Devices),
+      Containers(Sim->Containers), Joins(Sim->Joins), frmSplash(splash)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velostra v0.4"));
@@ -78,6 +81,9 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     CreateRunTimers();
     Emu = std::make_unique<CPicEmu>();
     MoveIcon = velostra::LoadBitmapFile(QString::fromLatin1(MoveIconPath));
+    Sim->LayoutParent = grpLayout;
+    Sim->ImageOffset = ImageOffset();
+    Sim->MoveIconHeight = MoveIcon.height();
     RedrawLayout();
     LoadPlugins();
     ChipPins = velostra::MakeChipPins();

@@ -11,6 +11,7 @@
 #include "program_grid.h"
 #include "propagation.h"
 #include "run_control.h"
+#include "simulation.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,10 @@ public:
     // Throws std::runtime_error when a bitmap it needs is missing.
     TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash);
     ~TForm1() override;
+
+    // The engine the window shares with velostra-run. Emu, the plug-in entry points, the layout
+    // lists, PortWatch and ClockFactor below are its members under the window's names.
+    std::unique_ptr<velostra::TSimulation> Sim;
 
     // Program loading and the listing.
     void LoadHexFile();
@@ -115,36 +122,43 @@ public:
     // An unconditional pin propagation along Joins, then every device redraws; pauses when the
     // listing marks the PC's row as the breakpoint.
     void UpdateDevices();
-    // Stops the tick, if running; nothing else changes.
+    // Stops the tick, if running, and the speed reading's run clock.
     void StopTick();
     QTimer* TickTimerId = nullptr; // the periodic tick, active while running
     QTimer* TimerEmuSpeed = nullptr;
-    velostra::TPortWatch PortWatch; // LastPortA and LastPortB
+    velostra::TPortWatch& PortWatch; // LastPortA and LastPortB
     double ClockMHz = 0;
     int InstructionsPerSec = 0;
     int LastInstructionCount = 0;
+    // The speed reading's own clock: monotonic milliseconds (tests set their own). The reading
+    // counts only time the emulation was running, and drops the slow note for a window that held
+    // a start, pause, halt, reset or breakpoint.
+    std::function<int64_t()> MonotonicMs;
+    int64_t RunStartMs = -1; // when the current run began, -1 when not running
+    int64_t RunningMs = 0;   // running time in the current reading window before RunStartMs
+    bool SpeedWindowInterrupted = false;
 
     velostra::TDialogs& Dialogs;
     QString StartDir;
-    std::unique_ptr<CPicEmu> Emu;
+    std::unique_ptr<CPicEmu>& Emu;
     std::vector<std::string> HexLines;
     std::vector<std::string> ProgramWords;
     std::vector<std::string> IdWords;
-    std::vector<TCreatePluginObjectFunc> CreateFuncs;
-    std::vector<TGetPluginInfoFunc> InfoFuncs;
+    std::vector<TCreatePluginObjectFunc>& CreateFuncs;
+    std::vector<TGetPluginInfoFunc>& InfoFuncs;
     int SelectedPlugin = -1;
     int HighlightRow = 0;
     int Breakpoint = -1;
     int TickPeriod = 50;
-    double ClockFactor = 1.0;
+    double& ClockFactor;
     QImage MoveIcon;
 
     // Layout lists: the chip pins, the placed devices (owned), their frames (parallel to
     // Devices) and the joins, in creation order.
-    std::array<TChipPin, ChipPinCount> ChipPins{};
-    std::vector<std::unique_ptr<TPlugin>> Devices;
-    std::vector<std::unique_ptr<TPluginContainer>> Containers;
-    std::vector<TJoin> Joins;
+    std::array<TChipPin, ChipPinCount>& ChipPins;
+    std::vector<std::unique_ptr<TPlugin>>& Devices;
+    std::vector<std::unique_ptr<TPluginContainer>>& Containers;
+    std::vector<TJoin>& Joins;
 
     QWidget* ClientArea = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -229,4 +243,7 @@ private:
     void ApplyRunCommand(velostra::TRunCommand command);
     // Resets the chip, keeping the speed reading's count of executed instructions.
     void ResetChip();
+    // The speed reading's running time: a run starts or stops now.
+    void RunClockStart();
+    void RunClockStop();
 };

@@ -3,12 +3,16 @@
 #include "main_window.h"
 
 #include "layout_file.h"
+#include "safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 const QString SaveLayoutFilter = QStringLiteral("Pic Layout (*.pel)");
@@ -80,31 +84,13 @@ void TForm1::imgLayoutMouseUp(int x, int y)
                 LayoutChanged = true;
             }
             if (TPluginContainer* container = velostra::ContainerAt(point, Containers)) {
-                TPlugin* device = container->Plugin;
-                const auto deviceAt =
-                    std::find_if(Devices.begin(), Devices.end(),
-                                 [device](const auto& entry) { return entry.get() == device; });
-                const auto containerAt = std::find_if(
-                    Containers.begin(), Containers.end(),
-                    [container](const auto& entry) { return entry.get() == container; });
-                std::erase_if(Joins,
-                              [device](const TJoin& entry) { return entry.Plugin == device; });
-                deviceAt->reset();
-                Devices.erase(deviceAt);
-                Containers.erase(containerAt);
+                Sim->DeleteDevice(container->Plugin);
                 RedrawLayout();
                 LayoutChanged = true;
             }
         }
         if (SelectedPlugin >= 0) {
-            TPlugin* device = CreateFuncs[static_cast<size_t>(SelectedPlugin)](grpLayout);
-            Devices.emplace_back(device);
-            device->MoveTo(imgLayout->x() + x, imgLayout->y() + y);
-            auto container = std::make_unique<TPluginContainer>();
-            container->Plugin = device;
-            container->Bounds =
-                velostra::DeviceFrame(point, device->Width, device->Height, MoveIcon.height());
-            Containers.push_back(std::move(container));
+            Sim->PlaceDevice(SelectedPlugin, imgLayout->x() + x, imgLayout->y() + y);
             RedrawLayout();
             btnArrow->setChecked(true);
             SelectedPlugin = -1;
@@ -141,9 +127,7 @@ void TForm1::ClearLayout()
 {
     DragMode = TDragMode::dmNone;
     MovingContainer = nullptr;
-    Joins.clear();
-    Containers.clear();
-    Devices.clear();
+    Sim->ClearLayout();
     RedrawLayout();
     LayoutChanged = false;
 }
@@ -159,8 +143,28 @@ void TForm1::ClearLayout1Click()
 
 void TForm1::SaveLayout()
 {
-    QString fileName =
-        Dialogs.GetSaveFileName(this, SaveDialogFileName, SaveLayoutFilter, LayoutSuffix);
+    // Before the first save the dialog opens with no folder; when the shipped Layouts folder
+    // cannot be written (an installed, read-only run directory) it opens in a folder the user
+    // owns instead: the documents folder, else velostra/Layouts in the XDG data folder.
+    QString dialogStart = SaveDialogFileName;
+    const auto writable = [](const QString& folder) {
+        return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+               ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    };
+    const QString shippedLayouts = UnderStartDir(QStringLiteral("Layouts"));
+    if (dialogStart.isEmpty() && QFileInfo(shippedLayouts).isDir() && !writable(shippedLayouts)) {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString dataLayouts =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/velostra/Layouts");
+        if (writable(documents)) {
+            dialogStart = documents;
+        } else if (QDir().mkpath(dataLayouts) && writable(dataLayouts)) {
+            dialogStart = dataLayouts;
+        }
+    }
+    QString fileName = Dialogs.GetSaveFileName(this, dialogStart, SaveLayoutFilter, LayoutSuffix);
     if (fileName.isEmpty()) {
         return;
     }
@@ -175,15 +179,14 @@ void TForm1::SaveLayout()
     }
 
     const std::string text = velostra::LayoutFileText(velostra::BuildLayoutLines(Devices, Joins));
-    // Written beside the old file and renamed over it, so a failed write leaves the old file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        Dialogs.MessageBox(this,
-                           "Cannot write layout file '" + fileName + "': " + file.errorString(),
-                           ErrorCaption, velostra::TMessageButtons::Ok);
+    // Written beside the old file, every write checked (a full disk included), and renamed over
+    // it only when all went well: a failed save keeps the old file and the unsaved changes.
+    std::string reason;
+    if (!velostra::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), text, &reason)
+             .empty()) {
+        Dialogs.MessageBox(
+            this, "Cannot write layout file '" + fileName + "': " + QString::fromStdString(reason),
+            ErrorCaption, velostra::TMessageButtons::Ok);
         return;
     }
     LayoutChanged = false;
@@ -208,70 +211,17 @@ void TForm1::LoadLayout()
         return;
     }
     const QByteArray content = file.readAll();
-    const std::vector<std::string> lines =
-        velostra::SplitLayoutText(std::string_view(content.constData(), content.size()));
-
-    ClearLayout();
-
-    // The plug-in index for an Id: the last plug-in whose Id matches, or -1.
-    const auto pluginFor = [this](const std::string& id) {
-        int found = -1;
-        for (size_t i = 0; i < InfoFuncs.size(); ++i) {
-            if (InfoFuncs[i]().Id == id) {
-                found = static_cast<int>(i);
-            }
-        }
-        return found;
-    };
-    const velostra::TLayoutParseResult parsed = velostra::ParseLayoutLines(
-        lines, [&pluginFor](const std::string& id) { return pluginFor(id) >= 0; });
-
-    int skippedJoins = 0;
-    for (const velostra::TLayoutEntry& entry : parsed.Entries) {
-        if (const auto* deviceEntry = std::get_if<velostra::TLayoutDeviceEntry>(&entry)) {
-            if (!deviceEntry->Known) {
-                Dialogs.MessageBox(this, QStringLiteral("Missing Plugin"), ErrorCaption,
-                                   velostra::TMessageButtons::Ok);
-                continue;
-            }
-            const int plugin = pluginFor(deviceEntry->Id);
-            TPlugin* device = CreateFuncs[static_cast<size_t>(plugin)](grpLayout);
-            Devices.emplace_back(device);
-            device->MoveTo(deviceEntry->X, deviceEntry->Y);
-            auto container = std::make_unique<TPluginContainer>();
-            container->Plugin = device;
-            container->Bounds =
-                velostra::DeviceFrame(velostra::DeviceImagePosition(*device, ImageOffset()),
-                                      device->Width, device->Height, MoveIcon.height());
-            Containers.push_back(std::move(container));
-            continue;
-        }
-        // A join must name a chip pin, a device already loaded and one of that device's pins:
-        // devices do not check the pin numbers they are given.
-        const auto& joinEntry = std::get<velostra::TLayoutJoinEntry>(entry);
-        const bool valid =
-            joinEntry.ChipPin >= 0 && joinEntry.ChipPin < ChipPinCount && joinEntry.Device >= 0 &&
-            joinEntry.Device < static_cast<int>(Devices.size()) && joinEntry.Pin >= 0 &&
-            joinEntry.Pin < Devices[static_cast<size_t>(joinEntry.Device)]->GetNumPins();
-        if (!valid) {
-            ++skippedJoins;
-            continue;
-        }
-        Joins.push_back(TJoin{&ChipPins[static_cast<size_t>(joinEntry.ChipPin)],
-                              Devices[static_cast<size_t>(joinEntry.Device)].get(), joinEntry.Pin});
+    DragMode = TDragMode::dmNone;
+    MovingContainer = nullptr;
+    const velostra::TLayoutLoadReport report =
+        Sim->LoadLayoutText(std::string_view(content.constData(), content.size()));
+    if (!report.NotALayout) {
+        RedrawLayout();
+        LayoutChanged = false;
     }
-
-    RedrawLayout();
-    LayoutChanged = false;
-    if (!parsed.Error.empty()) {
-        Dialogs.MessageBox(this, QString::fromStdString(parsed.Error), ErrorCaption,
+    // One message per distinct missing Id, so a damaged file cannot queue up thousands of boxes.
+    for (const std::string& message : velostra::LayoutLoadMessages(report)) {
+        Dialogs.MessageBox(this, QString::fromStdString(message), ErrorCaption,
                            velostra::TMessageButtons::Ok);
-    }
-    if (skippedJoins > 0) {
-        Dialogs.MessageBox(this,
-                           QString::number(skippedJoins) +
-                               " join entries in the layout file name a chip pin, device or device "
-                               "pin that does not exist and were skipped",
-                           ErrorCaption, velostra::TMessageButtons::Ok);
     }
 }

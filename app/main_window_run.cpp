@@ -4,6 +4,9 @@
 #include "main_window.h"
 
 #include "pic_emu.h"
+#include "speed_reading.h"
+
+#include <chrono>
 
 namespace {
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
@@ -22,6 +25,29 @@ void TForm1::CreateRunTimers()
     TimerEmuSpeed->setInterval(velostra::SpeedReadingIntervalMs);
     connect(TimerEmuSpeed, &QTimer::timeout, this, &TForm1::TimerEmuSpeedTimer);
     TimerEmuSpeed->start();
+
+    MonotonicMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+}
+
+void TForm1::RunClockStart()
+{
+    if (RunStartMs < 0) {
+        RunStartMs = MonotonicMs();
+    }
+    SpeedWindowInterrupted = true;
+}
+
+void TForm1::RunClockStop()
+{
+    if (RunStartMs >= 0) {
+        RunningMs += MonotonicMs() - RunStartMs;
+        RunStartMs = -1;
+        SpeedWindowInterrupted = true;
+    }
 }
 
 void TForm1::ApplyRunCommand(velostra::TRunCommand command)
@@ -43,13 +69,16 @@ void TForm1::ApplyRunCommand(velostra::TRunCommand command)
     }
 }
 
-void TForm1::StopTick() { TickTimerId->stop(); }
+void TForm1::StopTick()
+{
+    TickTimerId->stop();
+    RunClockStop();
+}
 
 void TForm1::EmuTick()
 {
-    const int batch = velostra::BatchSize(ClockFactor);
-    const velostra::TBatchResult result =
-        velostra::RunBatch(*Emu, PortWatch, Joins, batch, Breakpoint);
+    const int batch = Sim->BatchSize();
+    const velostra::TBatchResult result = Sim->RunBatch(batch, Breakpoint);
     if (result.AtBreakpoint) {
         btnPauseClick();
         ShowDown(btnPause);
@@ -65,9 +94,21 @@ void TForm1::EmuTick()
 void TForm1::TimerEmuSpeedTimer()
 {
     const int count = Emu->GetInstructionCount();
-    const int percent = velostra::SpeedPercent(count, LastInstructionCount, InstructionsPerSec);
+    // The wrapped difference read as signed: a negative one means the count restarted.
+    const auto executed = static_cast<int32_t>(static_cast<uint32_t>(count) -
+                                               static_cast<uint32_t>(LastInstructionCount));
     LastInstructionCount = count;
-    StatusPanels[2]->setText(ToQString(velostra::SpeedText(percent)));
+    int64_t running = RunningMs;
+    if (RunStartMs >= 0) {
+        const int64_t now = MonotonicMs();
+        running += now - RunStartMs;
+        RunStartMs = now;
+    }
+    const int percent = velostra::MeasuredSpeedPercent(executed, InstructionsPerSec, running);
+    StatusPanels[2]->setText(
+        ToQString(velostra::SpeedReadingText(percent, SpeedWindowInterrupted)));
+    RunningMs = 0;
+    SpeedWindowInterrupted = false;
     UpdateRamWindow();
     UpdateEepromWindow();
 }
@@ -77,6 +118,7 @@ void TForm1::btnStartClick()
     ApplyRunCommand(velostra::TRunCommand::Start);
     // Starting an active timer restarts it, so a second Start never adds a second tick.
     TickTimerId->start();
+    RunClockStart();
 }
 
 void TForm1::btnPauseClick()
@@ -92,12 +134,14 @@ void TForm1::btnStopClick()
     StopTick();
     ResetChip();
     Emu->ClearEeprom();
+    Sim->ClearPendingInput();
     UpdateDevices();
     ShowCurrentInstruction();
 }
 
 void TForm1::btnResetClick()
 {
+    SpeedWindowInterrupted = true;
     ResetChip();
     HighlightRow = Emu->GetPC();
     UpdateDevices();
@@ -108,7 +152,7 @@ void TForm1::btnResetClick()
 
 void TForm1::btnStepClick()
 {
-    Emu->Step();
+    Sim->Step();
     UpdateDevices();
     ShowCurrentInstruction();
     UpdateRamWindow();
@@ -128,7 +172,7 @@ void TForm1::ResetChip()
 
 void TForm1::UpdateDevices()
 {
-    velostra::PropagateAndUpdate(*Emu, Joins, Devices);
+    Sim->UpdateDevices();
     // The breakpoint mark on the PC's row pauses the run, as reaching it inside a batch does.
     if (gridProgram->CellText(Emu->GetPC(), velostra::BrkColumn) ==
         QLatin1String(velostra::BreakpointMark)) {

@@ -292,53 +292,81 @@ TEST_F(RunWindowTest, OpeningAProgramWhileRunningStopsTheTick)
     EXPECT_EQ(Count(), 0);
 }
 
-TEST_F(RunWindowTest, SpeedReadingShowsTheSlowNoteUpTo95Percent)
+// The speed reading runs on a clock the test moves: 50 ms per tick.
+class SpeedReadingTest : public RunWindowTest {
+protected:
+    void SetUp() override
+    {
+        RunWindowTest::SetUp();
+        Form->MonotonicMs = [this] { return NowMs; };
+        LoadProgram(CountLoop);
+        Form->N0011Click(); // 5 per tick, nominal 100 per second
+    }
+    void Ticks(int count, int msPerTick = 50)
+    {
+        for (int tick = 0; tick < count; ++tick) {
+            NowMs += msPerTick;
+            Form->EmuTick();
+        }
+    }
+    QString Reading()
+    {
+        Form->TimerEmuSpeedTimer();
+        return Panel(2);
+    }
+    int64_t NowMs = 1000000;
+};
+
+TEST_F(SpeedReadingTest, ShowsTheSlowNoteOnlyForAWholeSlowSecondOfRunning)
 {
-    LoadProgram(CountLoop);
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 0%"); // never ran
+    EXPECT_EQ(Reading(), "Emulation Speed: 0%"); // never ran
 
-    Form->N0011Click(); // 5 per tick, nominal 100 per second
     Form->btnStartClick();
-    Form->EmuTick();
-    Form->TimerEmuSpeedTimer();
-    for (int tick = 0; tick < 19; ++tick) {
-        Form->EmuTick();
-    }
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 95%  (Slow Emulation, try lower clock speed)");
+    Ticks(20);
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%") << "a window holding the start has no note";
 
-    for (int tick = 0; tick < 19; ++tick) {
-        Form->EmuTick();
-    }
-    Form->btnPauseClick();
-    Form->btnStepClick();
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 96%");
+    Ticks(19);
+    NowMs += 50; // one tick's time passes without a tick
+    EXPECT_EQ(Reading(), "Emulation Speed: 95%  (Slow Emulation, try lower clock speed)");
 
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 0%"); // paused
+    Ticks(20);
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%");
+
+    // A timer that fires early measures its own, shorter window.
+    Ticks(19);
+    NowMs -= 3; // 947 ms
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%");
 }
 
-TEST_F(RunWindowTest, SpeedReadingCountsAcrossResetAndHalt)
+TEST_F(SpeedReadingTest, CountsOnlyRunningTimeAndDropsTheNoteAroundStops)
 {
-    LoadProgram(CountLoop);
     Form->btnStartClick();
-    Form->EmuTick();
-    Form->TimerEmuSpeedTimer();
-    Form->EmuTick();
-    Form->btnResetClick(); // the chip's count starts again from 0
-    Form->EmuTick();
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 10%  (Slow Emulation, try lower clock speed)");
+    Ticks(20);
+    Reading();
 
-    Form->EmuTick();
+    // Paused after a fifth of the second: the reading covers the 200 ms that ran.
+    Ticks(4);
+    Form->btnPauseClick();
+    NowMs += 800;
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%");
+    NowMs += 1000;
+    EXPECT_EQ(Reading(), "Emulation Speed: 0%"); // paused all along
+
+    // Reset, halt and a restart inside a window: the count goes on across the reset, no note.
+    Form->btnStartClick();
+    Ticks(20);
+    Reading();
+    Ticks(5);
+    Form->btnResetClick();
+    Ticks(5, 100);
+    EXPECT_EQ(Reading(), "Emulation Speed: 66%");
+    Ticks(20);
     Form->btnStopClick();
     Form->btnStartClick();
-    Form->EmuTick();
-    Form->EmuTick();
-    Form->TimerEmuSpeedTimer();
-    EXPECT_EQ(Panel(2), "Emulation Speed: 15%  (Slow Emulation, try lower clock speed)");
+    Ticks(20);
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%");
+    Ticks(20);
+    EXPECT_EQ(Reading(), "Emulation Speed: 100%");
 }
 
 } // namespace
