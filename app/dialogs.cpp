@@ -2,6 +2,7 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace velostra {
@@ -27,7 +28,9 @@ QString TQtDialogs::GetSaveFileName(QWidget* parent, const QString& fileName, co
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!fileName.isEmpty()) {
+    if (QFileInfo(fileName).isDir()) {
+        dialog.setDirectory(fileName); // a folder to start in, no name proposed
+    } else if (!fileName.isEmpty()) {
         dialog.selectFile(fileName);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

@@ -18,9 +18,10 @@ public:
     // form. Returns the full path chosen, which need not exist, or empty when cancelled.
     virtual QString GetOpenFileName(QWidget* parent, const QString& initialDir,
                                     const QString& filter) = 0;
-    // The save dialog, showing `fileName` (empty: the dialog's own folder and no name); a name
-    // typed without an extension gets `defaultSuffix`. It does not ask before overwriting: the
-    // caller does. Returns the full path chosen, or empty when cancelled.
+    // The save dialog, showing `fileName` (empty: the dialog's own folder and no name; a folder:
+    // that folder and no name); a name typed without an extension gets `defaultSuffix`. It does
+    // not ask before overwriting: the caller does. Returns the full path chosen, or empty when
+    // cancelled.
     virtual QString GetSaveFileName(QWidget* parent, const QString& fileName, const QString& filter,
                                     const QString& defaultSuffix) = 0;
     // A message box with `text` and the window caption `caption`; true when OK was chosen.

@@ -103,10 +103,14 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
 
 } // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                std::string* reason)
 {
     const std::string target = WriteTarget(path);
-    const auto failure = [&path](int error) {
+    const auto failure = [&path, reason](int error) {
+        if (reason != nullptr) {
+            *reason = ErrnoText(error);
+        }
         return "Cannot write '" + path + "': " + ErrnoText(error);
     };
 

@@ -11,8 +11,10 @@ namespace velostra {
 // Writes `bytes` to a temporary file beside `path`, checks every write, flushes it to the disk
 // and only then renames it over `path`; a symlink at `path` is followed so the link stays.
 // On any failure the temporary file is removed and `path` is left exactly as it was. Returns
-// an empty string on success, otherwise a sentence naming the file and the system's reason.
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+// an empty string on success, otherwise a sentence naming the file and the system's reason;
+// `reason`, when given, receives the reason alone ("No space left on device").
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                std::string* reason = nullptr);
 
 enum class FileReadStatus { Ok, NotFound, NotRegularFile, TooLarge, ReadError };
 

@@ -121,8 +121,10 @@ TEST_F(SafeFile, FullDiskKeepsOldFileAndReportsTheError)
     }
     const std::string big(8 * 1024, 'y');
 
-    const std::string replaceError = WriteFileAtomically(old.string(), big);
+    std::string reason;
+    const std::string replaceError = WriteFileAtomically(old.string(), big, &reason);
     EXPECT_EQ(replaceError, "Cannot write '" + old.string() + "': No space left on device");
+    EXPECT_EQ(reason, "No space left on device");
     EXPECT_EQ(FileText(old), "[Plugins]\r\n\r\n");
 
     const fs::path fresh = mountPoint / "new.pel";
