@@ -10,6 +10,7 @@ packages=(
     gputils
     xvfb xauth imagemagick
     fonts-dejavu-core fonts-dejavu-extra
+    libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave
 )
 
 missing=()
