@@ -1,9 +1,12 @@
 // The program as it ships: a main window built in the real run directory, with the eight bundled
 // plug-ins, their glyphs, the move icon, an example program and its example layout.
+#include "hex_file.h"
+#include "pic_emu.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,24 @@ protected:
             }
         }
         return lit;
+    }
+
+    // A real mouse press or release on the control at the middle of a device's panel.
+    static void SendMouse(TPlugin& device, QEvent::Type type)
+    {
+        QWidget* control = device.Panel->childAt(device.Width / 2, device.Height / 2);
+        ASSERT_NE(control, nullptr);
+        const QPointF at =
+            control->mapFrom(device.Panel, QPoint(device.Width / 2, device.Height / 2));
+        QMouseEvent event(type, at, control->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(control, &event);
+    }
+    static void Click(TPlugin& device)
+    {
+        SendMouse(device, QEvent::MouseButtonPress);
+        SendMouse(device, QEvent::MouseButtonRelease);
     }
 
     QString PreviousDir;
@@ -103,6 +124,64 @@ TEST_F(BundledRunTest, TimerSquareWaveShowsItsFrequency)
     Form->EmuTick();
     EXPECT_EQ(label->text(), QStringLiteral("2500 Hz"));
     Form->btnPauseClick();
+}
+
+// Clicks far shorter than a tick still reach the program: each press of the spring switch on
+// RB0/INT is on the pin for a step, so the interrupt counts every one.
+TEST_F(BundledRunTest, ButtonCounterCountsClicksShorterThanATick)
+{
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Hex Files/button_counter.hex"));
+    Form->LoadHexFile();
+    Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/button_counter.pel"));
+    Form->LoadLayout();
+    ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
+    ASSERT_EQ(Form->Devices[0]->Info.Id, "SpringSwitch-QVX-1.0");
+
+    constexpr int Count = 0x0C;
+    Form->btnStartClick();
+    Form->EmuTick();
+    for (int click = 1; click <= 3; ++click) {
+        Click(*Form->Devices[0]);
+        Form->EmuTick();
+        EXPECT_EQ(Form->Emu->GetFileRegister(Count), click);
+    }
+    Form->btnPauseClick();
+    // The four LEDs on RA0-RA3 show the count, 3.
+    EXPECT_EQ(LitDevices(), 0b00110);
+}
+
+// Two clicks on a binary switch with no step between them: the chip reads 1 for one step, then
+// 0. The program copies PORTA to 0x20, 0x21 and 0x22 on consecutive reads.
+TEST_F(BundledRunTest, TwoQuickClicksOnABinarySwitchAreOneStepHighThenLow)
+{
+    const std::vector<std::string> program = {
+        "0805", "00A0", "0805", "00A1", "0805", "00A2", "2806"}; // MOVF 5,W / MOVWF ... / GOTO 6
+    velostra::LoadProgramIntoEmu(program, *Form->Emu);
+    const int plugin = Form->Sim->PluginFor("BinarySwitch-QVX-1.0");
+    ASSERT_GE(plugin, 0);
+    TPlugin* device = Form->Sim->PlaceDevice(plugin, 100, 200);
+    Form->Joins.push_back(TJoin{&Form->ChipPins[0], device, 0}); // RA0, an input after reset
+
+    Click(*device);
+    Click(*device);
+    EXPECT_EQ(device->GetPin(0), 0);
+    Form->Sim->RunBatch(2, -1); // MOVF reads 1; MOVWF stores it while RA0 takes the 0
+    Form->Sim->RunBatch(4, -1);
+    EXPECT_EQ(Form->Emu->GetFileRegister(0x20), 1);
+    EXPECT_EQ(Form->Emu->GetFileRegister(0x21), 0);
+    EXPECT_EQ(Form->Emu->GetFileRegister(0x22), 0);
+    EXPECT_FALSE(Form->Sim->HasPendingInput());
+
+    // Paused, the Step command takes the queued changes one step at a time too.
+    Form->Emu->Reset();
+    Click(*device);
+    Click(*device);
+    Form->btnStepClick();
+    Form->btnStepClick();
+    Form->btnStepClick();
+    Form->btnStepClick();
+    EXPECT_EQ(Form->Emu->GetFileRegister(0x20), 1);
+    EXPECT_EQ(Form->Emu->GetFileRegister(0x21), 0);
 }
 
 } // namespace

@@ -455,6 +455,54 @@ TEST_F(LayoutTest, OpenStopsAtABadLineKeepingWhatCameBefore)
                   "Error: Error in Layout File, line 1: [Plugins] is not closed by [Joins]"});
 }
 
+// A file that does not begin like a layout (text, empty, binary junk) is reported on line 1 and
+// leaves the layout, its joins and its unsaved state alone.
+TEST_F(LayoutTest, OpenRefusesAFileThatIsNotALayoutAndKeepsTheCurrentOne)
+{
+    Place(100, 200);
+    Press(Form->btnJoin);
+    Drag(42, 50, 105, 195);
+    ASSERT_EQ(Form->Joins.size(), 1u);
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"text", "Dear diary,\r\n[Plugins]\r\n"},
+                 {"empty", ""},
+                 {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs.Messages.clear();
+        Run.WriteFile("other.pel", c.content);
+        Open(Path("other.pel"));
+        EXPECT_EQ(MessageTexts(),
+                  std::vector<QString>{"Error: Error in Layout File, line 1: not a layout file "
+                                       "(it must begin with [Program Version])"});
+        EXPECT_EQ(Form->Devices.size(), 1u);
+        EXPECT_EQ(Form->Joins.size(), 1u);
+        EXPECT_TRUE(Form->LayoutChanged);
+    }
+}
+
+// Thousands of entries naming one missing Id give one message, and one skipped join reads in
+// the singular.
+TEST_F(LayoutTest, OpenReportsEachMissingIdOnceAndOneSkippedJoinInTheSingular)
+{
+    QByteArray text = "[Program Version]\r\n1.0\r\n[Plugins]\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += i % 2 == 0 ? "Gone\r\n1\r\n2\r\n" : "AlsoGone\r\n1\r\n2\r\n";
+    }
+    text += "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n5\r\n0\r\n0\r\n5\r\n1\r\n0\r\n[End]\r\n";
+    Run.WriteFile("missing.pel", text);
+    Open(Path("missing.pel"));
+    ASSERT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Joins.size(), 1u);
+    const std::vector<QString> expected = {
+        "Error: Missing Plugin", "Error: Missing Plugin",
+        "Error: 1 join entry in the layout file names a chip pin, device or device pin that does "
+        "not exist and was skipped"};
+    EXPECT_EQ(MessageTexts(), expected);
+}
+
 TEST_F(LayoutTest, OpenBindsAnIdToTheLastMatchingPlugin)
 {
     Form->InfoFuncs = {DuplicateInfo, DuplicateInfo};
