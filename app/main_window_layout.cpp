@@ -203,18 +203,18 @@ void TForm1::LoadLayout()
         }
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs.MessageBox(this,
-                           "Cannot read layout file '" + fileName + "': " + file.errorString(),
-                           ErrorCaption, velostra::TMessageButtons::Ok);
+    // Only a regular file, and never one far larger than any layout, is read.
+    std::string content;
+    const velostra::FileReadResult read = velostra::ReadRegularFile(
+        QFile::encodeName(fileName).toStdString(), velostra::MaxLayoutFileBytes, content);
+    if (read.Status != velostra::FileReadStatus::Ok) {
+        Dialogs.MessageBox(this, QString::fromStdString(read.Error), ErrorCaption,
+                           velostra::TMessageButtons::Ok);
         return;
     }
-    const QByteArray content = file.readAll();
     DragMode = TDragMode::dmNone;
     MovingContainer = nullptr;
-    const velostra::TLayoutLoadReport report =
-        Sim->LoadLayoutText(std::string_view(content.constData(), content.size()));
+    const velostra::TLayoutLoadReport report = Sim->LoadLayoutText(content);
     if (!report.NotALayout) {
         RedrawLayout();
         LayoutChanged = false;

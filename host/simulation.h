@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ class CPicEmu;
 class QWidget;
 
 namespace velostra {
+
+// Layout files above this size are refused unread: a real one is a few kilobytes.
+inline constexpr std::size_t MaxLayoutFileBytes = 16u * 1024 * 1024;
 
 // The offset of the layout image inside the group box that parents the device panels.
 inline constexpr TPoint DefaultImageOffset{3, 15};

@@ -483,6 +483,20 @@ TEST_F(LayoutTest, OpenRefusesAFileThatIsNotALayoutAndKeepsTheCurrentOne)
     }
 }
 
+// A file far larger than any layout is refused without being read, the layout untouched.
+TEST_F(LayoutTest, OpenRefusesAHugeFileUnread)
+{
+    Place(100, 200);
+    Run.WriteFile("huge.pel", "[Program Version]\r\n");
+    QFile huge(Path("huge.pel"));
+    ASSERT_TRUE(huge.resize(64LL * 1024 * 1024)); // sparse: nothing is written
+    Open(Path("huge.pel"));
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(MessageTexts()[0].contains("huge.pel")) << MessageTexts()[0].toStdString();
+    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_TRUE(Form->LayoutChanged);
+}
+
 // Thousands of entries naming one missing Id give one message, and one skipped join reads in
 // the singular.
 TEST_F(LayoutTest, OpenReportsEachMissingIdOnceAndOneSkippedJoinInTheSingular)
