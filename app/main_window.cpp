@@ -452,9 +452,15 @@ QString TForm1::UnderStartDir(const QString& relative) const
 
 void TForm1::ShowHelp()
 {
-    // Whatever the desktop answers, nothing is reported.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(UnderStartDir(QStringLiteral("Help/EmuHelp.html"))));
+    // With no browser or document opener on the desktop the user is told where the page is, so
+    // it can be opened by hand.
+    const QString helpFile = UnderStartDir(QStringLiteral("Help/EmuHelp.html"));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile))) {
+        Dialogs.MessageBox(this,
+                           "The help page could not be opened. Open it in a web browser: " +
+                               QDir::toNativeSeparators(helpFile),
+                           QStringLiteral("Help"), velostra::TMessageButtons::Ok);
+    }
 }
 
 void TForm1::ShowAbout() { frmAbout->ShowFadingIn(); }
