@@ -4,8 +4,14 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "splash_window.h"
+#include "velostra_version.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 namespace velostra {
@@ -34,9 +40,31 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+QString ChooseRunDirectory(const QString& currentDir, const QString& executableDir)
+{
+    const auto hasPlugins = [](const QString& dir) {
+        return QFileInfo(QDir(dir).filePath(QStringLiteral("plugins"))).isDir();
+    };
+    if (!hasPlugins(currentDir) && hasPlugins(executableDir)) {
+        return executableDir;
+    }
+    return currentDir;
+}
+
 int RunVelostra(int& argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "velostra " << VelostraVersion << '\n';
+            return 0;
+        }
+    }
+
     TApplication application(argc, argv);
+    // applicationDirPath() resolves links, so bin/velostra -> lib/velostra/velostra finds the
+    // run directory beside the real executable.
+    QDir::setCurrent(
+        ChooseRunDirectory(QDir::currentPath(), QCoreApplication::applicationDirPath()));
     TQtDialogs dialogs;
     application.SetDialogs(&dialogs);
 

@@ -23,8 +23,15 @@ private:
     TDialogs* Dialogs = nullptr;
 };
 
-// Splash, main window, About, RAM and EEPROM windows, then the message loop. Returns the exit
-// code: 1 when start-up failed.
+// The folder to make current before the main window is built, which opens plugins/ and icons/
+// relative to the current directory and keeps it as StartDir. The current folder stays unless it
+// has no plugins/ folder and the executable's own (link-resolved) folder has one: an installed
+// copy started from anywhere then finds its run directory.
+QString ChooseRunDirectory(const QString& currentDir, const QString& executableDir);
+
+// "--version" anywhere on the command line prints "velostra <version>" and returns 0 without
+// needing a display. Otherwise: splash, main window, About, RAM and EEPROM windows, then the
+// message loop. Returns the exit code: 1 when start-up failed.
 int RunVelostra(int& argc, char** argv);
 
 } // namespace velostra
