@@ -187,4 +187,21 @@ TLayoutParseResult ParseLayoutLines(const std::vector<std::string>& lines,
     return result;
 }
 
+bool BeginsLikeALayout(const std::vector<std::string>& lines)
+{
+    if (lines.empty()) {
+        return false;
+    }
+    const std::string& first = lines.front();
+    return first == LayoutVersionHeader || first == LayoutPluginsHeader ||
+           first == LayoutJoinsHeader || first == LayoutEndHeader;
+}
+
+bool JoinEntryFits(const TLayoutJoinEntry& join, int deviceCount,
+                   const std::function<int(int device)>& pinCount)
+{
+    return join.ChipPin >= 0 && join.ChipPin < ChipPinCount && join.Device >= 0 &&
+           join.Device < deviceCount && join.Pin >= 0 && join.Pin < pinCount(join.Device);
+}
+
 } // namespace velostra

@@ -69,4 +69,13 @@ struct TLayoutParseResult {
 TLayoutParseResult ParseLayoutLines(const std::vector<std::string>& lines,
                                     const std::function<bool(const std::string& id)>& isKnownId);
 
+// A layout file starts with one of the section headers; anything else is some other file.
+bool BeginsLikeALayout(const std::vector<std::string>& lines);
+
+// True when a join entry names a chip pin (0-12), one of the `deviceCount` devices loaded so far
+// and one of that device's pins (0 up to pinCount(device) - 1). Devices do not check the pin
+// numbers they are given, so no other join may reach them.
+bool JoinEntryFits(const TLayoutJoinEntry& join, int deviceCount,
+                   const std::function<int(int device)>& pinCount);
+
 } // namespace velostra

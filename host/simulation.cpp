@@ -25,17 +25,6 @@ bool IsMouseButtonEvent(const QEvent* event)
            type == QEvent::MouseButtonDblClick;
 }
 
-// A layout file starts with a section header; anything else is some other file.
-bool BeginsLikeALayout(const std::vector<std::string>& lines)
-{
-    if (lines.empty()) {
-        return false;
-    }
-    const std::string& first = lines.front();
-    return first == LayoutVersionHeader || first == LayoutPluginsHeader ||
-           first == LayoutJoinsHeader || first == LayoutEndHeader;
-}
-
 bool IsInputPin(const CPicEmu& emu, int index)
 {
     const bool portA = index < PortAPinCount;
@@ -178,14 +167,10 @@ TLayoutLoadReport TSimulation::LoadLayoutText(std::string_view text)
             PlaceDevice(PluginFor(deviceEntry->Id), deviceEntry->X, deviceEntry->Y);
             continue;
         }
-        // A join must name a chip pin, a device already loaded and one of that device's pins:
-        // devices do not check the pin numbers they are given.
         const auto& joinEntry = std::get<TLayoutJoinEntry>(entry);
-        const bool valid =
-            joinEntry.ChipPin >= 0 && joinEntry.ChipPin < ChipPinCount && joinEntry.Device >= 0 &&
-            joinEntry.Device < static_cast<int>(Devices.size()) && joinEntry.Pin >= 0 &&
-            joinEntry.Pin < Devices[static_cast<std::size_t>(joinEntry.Device)]->GetNumPins();
-        if (!valid) {
+        if (!JoinEntryFits(joinEntry, static_cast<int>(Devices.size()), [this](int device) {
+                return Devices[static_cast<std::size_t>(device)]->GetNumPins();
+            })) {
             ++report.SkippedJoins;
             continue;
         }

@@ -277,3 +277,49 @@ TEST(LayoutFile, ExampleLayoutsNameBundledDevicesAndValidPins)
         }
     }
 }
+
+TEST(LayoutFile, JoinsMustNameAChipPinALoadedDeviceAndOneOfItsPins)
+{
+    // Two devices loaded: device 0 with one pin, device 1 with eight.
+    const auto pinCount = [](int device) { return device == 0 ? 1 : 8; };
+    struct Case {
+        const char* name;
+        velostra::TLayoutJoinEntry join;
+        bool fits;
+    };
+    const Case cases[] = {{"first chip pin, first device", {0, 0, 0}, true},
+                          {"last chip pin, last pin", {12, 1, 7}, true},
+                          {"chip pin below 0", {-1, 0, 0}, false},
+                          {"chip pin 13", {13, 0, 0}, false},
+                          {"device below 0", {0, -1, 0}, false},
+                          {"device not loaded", {0, 2, 0}, false},
+                          {"pin below 0", {0, 1, -1}, false},
+                          {"pin past the device's pins", {0, 0, 1}, false},
+                          {"pin past the second device's pins", {0, 1, 8}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(velostra::JoinEntryFits(c.join, 2, pinCount), c.fits);
+    }
+    EXPECT_FALSE(velostra::JoinEntryFits({0, 0, 0}, 0, pinCount)) << "no device loaded";
+}
+
+TEST(LayoutFile, OnlyASectionHeaderBeginsALayout)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool layout;
+    };
+    const Case cases[] = {{"version header", {"[Program Version]", "1.0"}, true},
+                          {"plugins header", {"[Plugins]"}, true},
+                          {"joins header", {"[Joins]"}, true},
+                          {"end header", {"[End]"}, true},
+                          {"no lines", {}, false},
+                          {"empty first line", {"", "[Plugins]"}, false},
+                          {"header with a trailing blank", {"[Plugins] "}, false},
+                          {"other text", {"hello"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(velostra::BeginsLikeALayout(c.lines), c.layout);
+    }
+}
