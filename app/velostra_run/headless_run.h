@@ -1,5 +1,6 @@
-// velostra-run: loads a HEX program, runs it without a window and reports the chip's state.
-// Argument parsing and the run loop live here, Qt-free, so tests call them directly.
+// velostra-run: loads a HEX program, runs it without a window, optionally with its circuit (a
+// layout of device plug-ins) and scenario files, and reports the chip's state, a waveform dump,
+// snapshots of the layout and a JUnit report. Argument parsing lives here so tests call it.
 #pragma once
 
 #include <iosfwd>
@@ -24,27 +25,49 @@ struct RunOptions {
     bool Trace = false;
     bool Json = false;
     bool Help = false;
+    bool Version = false;
+    std::string LayoutPath;                 // empty: the chip alone
+    int ClockSpeed = -1;                    // index into ClockSpeeds; -1: not given (10 MHz)
+    std::vector<std::string> ScenarioPaths; // in the order given
+    std::string VcdPath;
+    std::string SnapshotPath;
+    std::string JunitPath;
 };
 
 constexpr const char* RunUsageText =
     "Usage: velostra-run PROGRAM.hex [--steps N] [--until ADDR] [--poke K:PIN=V]... [--trace]\n"
     "                    [--json]\n"
+    "       velostra-run PROGRAM.hex [--layout FILE.pel] [--clock MHZ] [--scenario FILE.yaml]...\n"
+    "                    [--vcd FILE.vcd] [--snapshot FILE.png] [--junit FILE.xml]\n"
     "Loads a PIC16F84 program from an Intel HEX file and runs it without a window.\n"
     "  --steps N        execute at most N instructions (default 1000)\n"
     "  --until ADDR     stop as soon as the program counter reaches ADDR (hex) after a step\n"
     "  --poke K:PIN=V   set pin PIN (RA0-RA4, RB0-RB7) to V (0 or 1) just before step K\n"
     "                   (0-based), whatever TRIS says; may be given several times\n"
     "  --trace          print PC, word and disassembly before each step (on stderr with --json)\n"
-    "  --json           print the final state as one JSON object instead of a summary\n";
+    "  --json           print the final state as one JSON object instead of a summary\n"
+    "  --layout FILE    run with the circuit of a layout file, its devices loaded from the\n"
+    "                   plugins folder beside velostra-run, in the window's batch cadence\n"
+    "  --clock MHZ      clock speed: 10 (default), 4, 0.4, 0.04, 0.004 or 0.0004; one step is\n"
+    "                   four clock periods\n"
+    "  --scenario FILE  run the steps and checks of a scenario file instead of --steps; exit 1\n"
+    "                   when a check fails; may be given several times\n"
+    "  --vcd FILE       write the chip pins, TRISA, TRISB and W as a Value Change Dump\n"
+    "  --snapshot FILE  write a PNG of the layout at the end of the run (needs --layout)\n"
+    "  --junit FILE     write a JUnit XML report of the scenarios\n"
+    "  --version        print the version\n";
 
 constexpr int RunExitOk = 0;
+constexpr int RunExitCheckFailed = 1;
 constexpr int RunExitFailure = 2;
 
 // Parses the arguments that follow the program name. False with a reason in `error`.
 bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options,
                        std::string& error);
 
-// The whole command: parse, load, run, report. Returns the process exit code.
-int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The whole command: parse, load, run, report. Returns the process exit code. `argv0` is the
+// executable's path as started, for the Qt application a layout run needs.
+int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const char* argv0 = "velostra-run");
 
 } // namespace velostra

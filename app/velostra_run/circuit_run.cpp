@@ -1,0 +1,334 @@
+// The run cadence, the trace, mouse events on device panels, and the scenario player.
+#include "circuit_run.h"
+
+#include "clock_speed.h"
+#include "disassembler.h"
+#include "hex_file.h"
+#include "pic_emu.h"
+#include "propagation.h"
+#include "vcd_writer.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+
+namespace velostra {
+
+namespace {
+
+constexpr const char* ErasedWordText = "3FFF";
+
+Qt::MouseButton QtButton(TScenarioButton button)
+{
+    switch (button) {
+    case TScenarioButton::Right:
+        return Qt::RightButton;
+    case TScenarioButton::Middle:
+        return Qt::MiddleButton;
+    case TScenarioButton::Left:
+        break;
+    }
+    return Qt::LeftButton;
+}
+
+std::string Where(const std::string& file, int line)
+{
+    return file + ":" + std::to_string(line) + ": ";
+}
+
+} // namespace
+
+std::string ProgramAddressText(int pc)
+{
+    int digits = 3;
+    while (digits < 8 && (static_cast<unsigned>(pc) >> (4 * digits)) != 0) {
+        ++digits;
+    }
+    return HexText(pc, digits);
+}
+
+std::vector<std::string> TraceTexts(const std::vector<std::string>& programWords)
+{
+    const std::string erased = std::string(ErasedWordText) + " " + Disassemble(ErasedWordText);
+    std::vector<std::string> texts(CPicEmu::ProgramSize + 1, erased);
+    const std::size_t loaded = std::min(programWords.size(), texts.size() - 1);
+    for (std::size_t address = 0; address < loaded; ++address) {
+        texts[address] = programWords[address] + " " + Disassemble(programWords[address]);
+    }
+    return texts;
+}
+
+TCircuitRun::TCircuitRun(TSimulation& sim, int clockSpeed) : Sim(sim)
+{
+    const TClockSpeed& speed = ClockSpeeds[static_cast<std::size_t>(clockSpeed)];
+    Sim.ClockFactor = speed.ClockFactor;
+    StepNs = speed.StepNs;
+    Batch = std::max(1, Sim.BatchSize());
+}
+
+void TCircuitRun::TraceTo(std::ostream& out, std::vector<std::string> texts)
+{
+    Trace = &out;
+    Texts = std::move(texts);
+}
+
+void TCircuitRun::RecordTo(TVcdWriter& vcd)
+{
+    Vcd = &vcd;
+    Vcd->Sample(TimeNs(), *Sim.Emu);
+}
+
+void TCircuitRun::TraceStep()
+{
+    const int pc = Sim.Emu->GetPC();
+    const bool loaded = pc >= 0 && pc < CPicEmu::ProgramSize;
+    *Trace << ProgramAddressText(pc) << ' '
+           << (loaded ? Texts[static_cast<std::size_t>(pc)] : Texts.back()) << '\n';
+}
+
+bool TCircuitRun::Advance(long long count, int untilAddress)
+{
+    const long long target = StepCount + count;
+    const bool stepByStep = Trace != nullptr || Vcd != nullptr;
+    while (StepCount < target) {
+        const long long batchEnd = (StepCount / Batch + 1) * Batch;
+        const long long chunkEnd = std::min(target, batchEnd);
+        bool atUntil = false;
+        if (stepByStep) {
+            while (StepCount < chunkEnd && !atUntil) {
+                if (Trace != nullptr) {
+                    TraceStep();
+                }
+                const TBatchResult result = Sim.RunBatch(1, untilAddress);
+                StepCount += result.Executed;
+                atUntil = result.AtBreakpoint;
+                if (Vcd != nullptr) {
+                    Vcd->Sample(TimeNs(), *Sim.Emu);
+                }
+            }
+        } else {
+            const TBatchResult result =
+                Sim.RunBatch(static_cast<int>(chunkEnd - StepCount), untilAddress);
+            StepCount += result.Executed;
+            atUntil = result.AtBreakpoint;
+        }
+        if (StepCount == batchEnd) {
+            Sim.UpdateDevices();
+            Sample();
+        }
+        if (atUntil) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCircuitRun::Poke(int pin, int value)
+{
+    WriteChipPin(*Sim.Emu, pin, value);
+    Sample();
+}
+
+void TCircuitRun::Mouse(int device, int x, int y, TScenarioButton button, bool press)
+{
+    QWidget* panel = Sim.Devices[static_cast<std::size_t>(device)]->Panel;
+    QWidget* target = panel->childAt(x, y);
+    if (target == nullptr) {
+        target = panel;
+    }
+    const QPointF local = target->mapFrom(panel, QPointF(x, y));
+    const QPointF global = target->mapToGlobal(local);
+    const Qt::MouseButton qtButton = QtButton(button);
+    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, global,
+                      qtButton, press ? Qt::MouseButtons(qtButton) : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void TCircuitRun::Sample()
+{
+    if (Vcd != nullptr) {
+        Vcd->Sample(TimeNs(), *Sim.Emu);
+    }
+}
+
+namespace {
+
+std::string AtText(const TCircuitRun& run)
+{
+    return " at " + MillisecondsText(run.TimeNs()) + " (step " + std::to_string(run.Steps()) + ")";
+}
+
+// "expected RB0=1 at 5.0004 ms (step 12501), got 0", or "" when the check holds.
+std::string Check(const TCircuitRun& run, const TScenarioStep& step)
+{
+    const CPicEmu& emu = *run.Sim.Emu;
+    std::string name;
+    int actual = 0;
+    std::string expectedText;
+    std::string actualText;
+    switch (step.Action) {
+    case TScenarioAction::ExpectPin:
+        name = ChipPinName(step.Pin);
+        actual = ReadChipPin(emu, step.Pin) ? 1 : 0;
+        expectedText = std::to_string(step.Value);
+        actualText = std::to_string(actual);
+        break;
+    case TScenarioAction::ExpectRegister:
+    case TScenarioAction::ExpectEeprom:
+        switch (step.Register) {
+        case TScenarioRegister::File:
+            name = "register " + HexText(step.Address, 2);
+            actual = emu.GetFileRegister(step.Address);
+            break;
+        case TScenarioRegister::W:
+            name = "W";
+            actual = emu.GetW();
+            break;
+        case TScenarioRegister::Pc:
+            name = "PC";
+            actual = emu.GetPC();
+            break;
+        case TScenarioRegister::Eeprom:
+            name = "EEPROM " + HexText(step.Address, 2);
+            actual = emu.GetEepromByte(step.Address);
+            break;
+        }
+        if (step.Register == TScenarioRegister::Pc) {
+            expectedText = ProgramAddressText(step.Value);
+            actualText = ProgramAddressText(actual);
+        } else {
+            expectedText = HexText(step.Value, 2);
+            actualText = HexText(actual, 2);
+        }
+        break;
+    default:
+        return "";
+    }
+    if (actual == step.Value) {
+        return "";
+    }
+    return "expected " + name + "=" + expectedText + AtText(run) + ", got " + actualText;
+}
+
+} // namespace
+
+TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const std::string& file,
+                              const TSnapshotFunc& snapshot)
+{
+    TScenarioOutcome outcome;
+    const auto fail = [&](const TScenarioStep& step, const std::string& message) {
+        outcome.Passed = false;
+        outcome.Failure = Where(file, step.Line) + message;
+    };
+    for (const TScenarioStep& step : scenario.Steps) {
+        switch (step.Action) {
+        case TScenarioAction::Run:
+            run.Advance(DurationSteps(step.Duration, run.StepTimeNs()), -1);
+            break;
+        case TScenarioAction::RunUntil: {
+            const long long timeout = DurationSteps(step.Duration, run.StepTimeNs());
+            const long long start = run.Steps();
+            if (!run.Advance(timeout, step.Address)) {
+                fail(step, "expected PC=" + ProgramAddressText(step.Address) + " within " +
+                               MillisecondsText((run.Steps() - start) * run.StepTimeNs()) + " (" +
+                               std::to_string(run.Steps() - start) + " steps), not reached" +
+                               AtText(run) + ", PC " + ProgramAddressText(run.Sim.Emu->GetPC()));
+                return outcome;
+            }
+            break;
+        }
+        case TScenarioAction::Click:
+            run.Mouse(step.Device, step.X, step.Y, step.Button, true);
+            run.Mouse(step.Device, step.X, step.Y, step.Button, false);
+            run.Sample();
+            break;
+        case TScenarioAction::Press:
+        case TScenarioAction::Release:
+            run.Mouse(step.Device, step.X, step.Y, step.Button,
+                      step.Action == TScenarioAction::Press);
+            run.Sample();
+            break;
+        case TScenarioAction::Poke:
+            run.Poke(step.Pin, step.Value);
+            break;
+        case TScenarioAction::ExpectPin:
+        case TScenarioAction::ExpectRegister:
+        case TScenarioAction::ExpectEeprom: {
+            const std::string failure = Check(run, step);
+            if (!failure.empty()) {
+                fail(step, failure);
+                return outcome;
+            }
+            break;
+        }
+        case TScenarioAction::Snapshot: {
+            const std::string error = snapshot(step.Path);
+            if (!error.empty()) {
+                outcome.Passed = false;
+                outcome.WriteError = Where(file, step.Line) + error;
+                return outcome;
+            }
+            break;
+        }
+        }
+    }
+    return outcome;
+}
+
+std::string MissingFolderError(const std::string& path, const std::string& what)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
+        return "";
+    }
+    return "cannot write " + what + " '" + path + "': folder '" + folder.string() +
+           "' does not exist";
+}
+
+std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::string& file,
+                                        const TSimulation* sim)
+{
+    for (const TScenarioStep& step : scenario.Steps) {
+        const std::string action = ScenarioActionName(step.Action);
+        const bool namesDevice = step.Action == TScenarioAction::Click ||
+                                 step.Action == TScenarioAction::Press ||
+                                 step.Action == TScenarioAction::Release;
+        if ((namesDevice || step.Action == TScenarioAction::Snapshot) && sim == nullptr) {
+            return Where(file, step.Line) + action + " needs a circuit: run with --layout";
+        }
+        if (step.Action == TScenarioAction::Snapshot) {
+            const std::string error = MissingFolderError(step.Path, "snapshot");
+            if (!error.empty()) {
+                return Where(file, step.Line) + error;
+            }
+        }
+        if (!namesDevice) {
+            continue;
+        }
+        const auto count = static_cast<int>(sim->Devices.size());
+        if (step.Device >= count) {
+            return Where(file, step.Line) + action + " names device " +
+                   std::to_string(step.Device) + ", but the layout has " +
+                   (count == 0
+                        ? std::string("no devices")
+                        : std::to_string(count) +
+                              (count == 1 ? " device (0)"
+                                          : " devices (0-" + std::to_string(count - 1) + ")"));
+        }
+        const TPlugin& device = *sim->Devices[static_cast<std::size_t>(step.Device)];
+        if (step.X >= device.Width || step.Y >= device.Height) {
+            return Where(file, step.Line) + action + " at (" + std::to_string(step.X) + ", " +
+                   std::to_string(step.Y) + ") is outside device " + std::to_string(step.Device) +
+                   "'s panel of " + std::to_string(device.Width) + " x " +
+                   std::to_string(device.Height) + " pixels";
+        }
+    }
+    return "";
+}
+
+} // namespace velostra

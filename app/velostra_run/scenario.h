@@ -1,0 +1,78 @@
+// Scenario files: one YAML test of a program on its circuit, read into a list of steps (run for a
+// while, click or press a device, poke a pin, check a pin or register, take a snapshot). The
+// reader is a pure function over the text, without Qt; what depends on the loaded layout (device
+// indexes, panel sizes) is checked by the runner before anything runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velostra {
+
+// A simulated duration: a whole number of steps, or a time converted at the run's clock.
+struct TDuration {
+    bool InSteps = false;
+    long long Steps = 0;       // when InSteps
+    long long Nanoseconds = 0; // otherwise
+};
+
+// The steps a duration lasts when one step takes `stepNs`: a time is rounded up to whole steps,
+// so at least that much simulated time passes.
+long long DurationSteps(const TDuration& duration, long long stepNs);
+
+enum class TScenarioAction {
+    Run,
+    Click,
+    Press,
+    Release,
+    Poke,
+    RunUntil,
+    ExpectPin,
+    ExpectRegister,
+    ExpectEeprom,
+    Snapshot
+};
+
+enum class TScenarioButton { Left, Right, Middle };
+
+// What expect-register reads: a file register by address, W, PC, or a data EEPROM byte.
+enum class TScenarioRegister { File, W, Pc, Eeprom };
+
+struct TScenarioStep {
+    TScenarioAction Action = TScenarioAction::Run;
+    int Line = 0;       // 1-based line of the step in the file
+    TDuration Duration; // run; run-until's timeout
+    int Device = -1;    // click, press, release: 0-based position in the layout's device list
+    int X = 0;          // click, press: point in panel coordinates (release: the press's point)
+    int Y = 0;
+    TScenarioButton Button = TScenarioButton::Left; // release: the button of the press
+    int Pin = -1; // poke, expect-pin: chip pin 0-12 (RA0-RA4, RB0-RB7)
+    TScenarioRegister Register = TScenarioRegister::File;
+    int Address = 0;  // expect-register, expect-eeprom; run-until's program address
+    int Value = 0;    // poke, expect-*
+    std::string Path; // snapshot
+};
+
+struct TScenario {
+    std::string Name;    // empty when the file gives none
+    int ClockSpeed = -1; // index into ClockSpeeds, -1 when the file gives none
+    std::vector<TScenarioStep> Steps;
+};
+
+struct TScenarioError {
+    int Line = 0; // 1-based
+    std::string Message;
+};
+
+// "RB0", "RA4" for chip pin 0-12.
+std::string ChipPinName(int pin);
+
+// The step's name as written in a file: "run", "expect-pin", ...
+const char* ScenarioActionName(TScenarioAction action);
+
+// Reads a scenario file's text. False with the first error and its line in `error`; `scenario`
+// is then unspecified.
+bool ReadScenario(std::string_view text, TScenario& scenario, TScenarioError& error);
+
+} // namespace velostra

@@ -1,0 +1,31 @@
+// The layout snapshot: the canvas drawing, then the device panels painted by their own widgets.
+#include "layout_snapshot.h"
+
+#include "layout_image.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace velostra {
+
+QImage LayoutSnapshot(QSize imageSize, const std::vector<std::unique_ptr<TPlugin>>& devices,
+                      const std::vector<std::unique_ptr<TPluginContainer>>& containers,
+                      const std::vector<TJoin>& joins, TPoint imageOffset, const QImage& moveIcon)
+{
+    QImage image(imageSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawChip(image);
+    DrawDevices(image, devices, containers, nullptr, imageOffset, moveIcon);
+    DrawJoins(image, joins, imageOffset);
+    QPainter painter(&image);
+    for (const auto& device : devices) {
+        if (device->Panel == nullptr || device->Panel->isHidden()) {
+            continue;
+        }
+        const TPoint at = DeviceImagePosition(*device, imageOffset);
+        device->Panel->render(&painter, QPoint(at.X, at.Y));
+    }
+    return image;
+}
+
+} // namespace velostra
