@@ -148,6 +148,13 @@ void TCircuitRun::Mouse(int device, int x, int y, TScenarioButton button, bool p
     QCoreApplication::sendEvent(target, &event);
 }
 
+void TCircuitRun::Reset()
+{
+    Sim.Emu->Reset();
+    Sim.UpdateDevices();
+    Sample();
+}
+
 void TCircuitRun::Sample()
 {
     if (Vcd != nullptr) {
@@ -265,6 +272,9 @@ TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const
             }
             break;
         }
+        case TScenarioAction::Reset:
+            run.Reset();
+            break;
         case TScenarioAction::Snapshot: {
             const std::string error = snapshot(step.Path);
             if (!error.empty()) {

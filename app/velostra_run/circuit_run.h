@@ -40,6 +40,9 @@ public:
     void Poke(int pin, int value);
     // Sends a real mouse press or release to what lies at (x, y) of a device's panel.
     void Mouse(int device, int x, int y, TScenarioButton button, bool press);
+    // The window's Reset command: the chip restarts at address 0 (the EEPROM stays), then the
+    // devices are updated. Simulated time goes on.
+    void Reset();
     // Samples the state for the waveform after an action.
     void Sample();
 

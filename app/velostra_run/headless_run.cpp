@@ -13,6 +13,7 @@
 #include "scenario.h"
 #include "simulation.h"
 #include "vcd_writer.h"
+#include "velostra_version.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -372,7 +373,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         return RunExitOk;
     }
     if (options.Version) {
-        out << "velostra-run " << VELOSTRA_VERSION << '\n';
+        out << "velostra-run " << VelostraVersion << '\n';
         return RunExitOk;
     }
 
@@ -512,7 +513,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         return true;
     };
-    const std::string version = std::string("velostra-run ") + VELOSTRA_VERSION;
+    const std::string version = std::string("velostra-run ") + VelostraVersion;
 
     if (scenarios.empty()) {
         TCircuitRun run(*sim, options.ClockSpeed >= 0 ? options.ClockSpeed : DefaultClockSpeed);

@@ -281,10 +281,18 @@ constexpr std::pair<const char*, TScenarioAction> ActionNames[] = {
     {"expect-register", TScenarioAction::ExpectRegister},
     {"expect-eeprom", TScenarioAction::ExpectEeprom},
     {"snapshot", TScenarioAction::Snapshot},
+    {"reset", TScenarioAction::Reset},
 };
 
 TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
 {
+    // "- reset" takes no arguments, so it may stand alone.
+    if (item.IsScalar() && item.Scalar() == "reset") {
+        TScenarioStep step;
+        step.Action = TScenarioAction::Reset;
+        step.Line = LineOf(item);
+        return step;
+    }
     if (!item.IsMap() || item.size() != 1) {
         Fail(LineOf(item), "a step is one action, e.g. '- run: 5ms'");
     }
@@ -295,7 +303,8 @@ TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
     if (found == std::end(ActionNames)) {
         Fail(LineOf(entry.first), "unknown step " + Quoted(name) +
                                       " (expected run, click, press, release, poke, run-until, "
-                                      "expect-pin, expect-register, expect-eeprom or snapshot)");
+                                      "expect-pin, expect-register, expect-eeprom, snapshot or "
+                                      "reset)");
     }
     TScenarioStep step;
     step.Action = found->second;
@@ -377,6 +386,11 @@ TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
         step.Value = IntOf(args.Required("value"), args.What("value"), 0, MaxByte);
         break;
     }
+    case TScenarioAction::Reset:
+        if (!value.IsNull() && !(value.IsMap() && value.size() == 0)) {
+            Fail(LineOf(value), "reset takes no arguments");
+        }
+        break;
     case TScenarioAction::Snapshot:
         step.Path = ScalarOf(value, name);
         if (step.Path.empty()) {

@@ -31,7 +31,8 @@ enum class TScenarioAction {
     ExpectPin,
     ExpectRegister,
     ExpectEeprom,
-    Snapshot
+    Snapshot,
+    Reset
 };
 
 enum class TScenarioButton { Left, Right, Middle };
