@@ -11,6 +11,7 @@ packages=(
     xvfb xauth imagemagick
     fonts-dejavu-core fonts-dejavu-extra
     libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave
+    clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds Velostra twice (release, and with ASan + UBSan) and runs
-# every test through ctest in both builds. Any failure or sanitizer report fails the script.
+# Sets up a Debian 12 machine, builds Velostra twice (release, and with ASan + UBSan), runs every
+# test through ctest in both builds, then fuzzes each input surface for 20 s. Any failure,
+# sanitizer report or fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOSTRA_SANITIZE=O
     -DVELOSTRA_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# A short fuzz run of every parser and the core: a crash or sanitizer report fails the script.
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+bash scripts/fuzz.sh 20
