@@ -92,11 +92,16 @@ std::string SpeedText(int percent)
 TBatchResult RunBatch(CPicEmu& emu, TPortWatch& watch, const std::vector<TJoin>& joins, int batch,
                       int breakpoint)
 {
+    // The emulator runs until the first step after which the port check would find a change,
+    // the PC is on the breakpoint, or the batch is done; the steps in between would have found
+    // nothing. With no joins a pass changes nothing, so only the last step's ports matter.
     TBatchResult result;
     while (result.Executed < batch) {
-        emu.Step();
+        const int left = batch - result.Executed;
+        result.Executed += joins.empty()
+                               ? emu.Run(left, breakpoint)
+                               : emu.Run(left, breakpoint, watch.LastPortA, watch.LastPortB);
         PropagateIfPortsChanged(emu, watch, joins);
-        ++result.Executed;
         if (emu.GetPC() == breakpoint) {
             result.AtBreakpoint = true;
             break;

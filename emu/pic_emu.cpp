@@ -24,6 +24,7 @@ CPicEmu::CPicEmu()
     // No program yet: every slot executes as the erased word.
     ProgramKind.fill(velostra::ADDLW);
     ProgramArg1.fill(0xFF);
+    BuildOps();
     ClearEeprom();
     Reset();
 }

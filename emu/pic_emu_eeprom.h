@@ -11,6 +11,9 @@
 // progress; 0xAA completes it only right after 0x55, other values in between notwithstanding.
 inline void CPicEmu::AdvanceEepromUnlock(uint8_t value)
 {
+    // A write in progress counts the steps so far; abandoning it ends the count.
+    ApplyUncheckedSteps();
+    CheckThisStep();
     if (value == velostra::EepromUnlock1) {
         EeWriteState = EeUnlockFirst;
     } else if (value == velostra::EepromUnlock2 && EeWriteState == EeUnlockFirst) {
@@ -27,7 +30,9 @@ inline void CPicEmu::OnEecon1BitSet(int bit)
         Regs[Reg::EeData] = Eeprom[Regs[Reg::EeAdr] & velostra::EepromAddressMask];
     } else if (bit == velostra::EeCon1Bit::WrNumber) {
         if (EeWriteState == EeUnlocked && (Regs[Reg::EeCon1] & velostra::EeCon1Bit::WREN) != 0) {
+            ApplyUncheckedSteps(); // the steps so far ran without a write in progress
             EeWriteState = EeWriteInProgress;
+            CheckThisStep();
         }
     }
 }

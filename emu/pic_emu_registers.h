@@ -1,6 +1,6 @@
 // CPicEmu internals, inline for the step loop: the one door through which the running program
 // reads and writes the register file (bank redirection, double storage, every side effect),
-// plus the program counter, the ring stack and the Z and C flags.
+// plus PCL and the ring stack.
 #pragma once
 
 #include "pic_emu.h"
@@ -23,6 +23,8 @@ inline uint8_t CPicEmu::ReadRegister(int f)
     }
     switch (f) {
     case Reg::Tmr0:
+        ApplyUncheckedSteps(); // TMR0 as it stands after the steps run so far
+        return Regs[BankedAddress(f)];
     case Reg::PortA:
     case Reg::PortB:
     case Reg::EeData:
@@ -53,13 +55,22 @@ inline void CPicEmu::WriteRegister(int f, uint8_t value)
         if (BankedAddress(f) == Reg::Option) {
             WriteOption(value);
         } else {
+            ApplyUncheckedSteps();
             Regs[Reg::Tmr0] = value; // the prescaler count runs on
+            CheckThisStep();         // the overflow moves
         }
         break;
     case Reg::PortA:
-    case Reg::PortB:
+    case Reg::PortB: {
+        const int address = BankedAddress(f);
+        Regs[address] = value; // all 8 bits, whatever TRIS says
+        if (address == f) {
+            OnPortWritten(address);
+        }
+        break;
+    }
     case Reg::EeData:
-        Regs[BankedAddress(f)] = value; // all 8 bits, whatever TRIS says
+        Regs[BankedAddress(f)] = value;
         break;
     case Reg::EeAdr:
         if (BankedAddress(f) == Reg::EeCon2) {
@@ -89,6 +100,7 @@ inline void CPicEmu::WriteRegister(int f, uint8_t value)
         T0ieLatch = (value & IntconBit::T0IE) != 0 ? 1 : 0;
         InteLatch = (value & IntconBit::INTE) != 0 ? 1 : 0;
         RbieLatch = (value & IntconBit::RBIE) != 0 ? 1 : 0;
+        CheckThisStep(); // the enables decide which events the next steps must look for
         break;
     default:
         break; // INDF, 07 and 50-7F ignore writes
@@ -100,10 +112,12 @@ inline void CPicEmu::WriteRegister(int f, uint8_t value)
 inline void CPicEmu::WriteOption(uint8_t value)
 {
     namespace OptionBit = velostra::OptionBit;
+    ApplyUncheckedSteps(); // the steps so far counted at the old divisor
     Regs[velostra::Reg::Option] = value;
     PrescaleRate = velostra::PrescaleDivisors[value & OptionBit::PS];
     PsaLatch = (value & OptionBit::PSA) != 0 ? 1 : 0;
     IntedgLatch = (value & OptionBit::INTEDG) != 0 ? 1 : 0;
+    CheckThisStep();
 }
 
 inline void CPicEmu::SetPCL(int address)
@@ -113,46 +127,19 @@ inline void CPicEmu::SetPCL(int address)
     Regs[velostra::Reg::Pcl | velostra::Reg::Bank1] = low;
 }
 
-// Kept within the 13-bit counter, so a program running off the end can never overflow it.
-inline void CPicEmu::IncrementPC()
-{
-    PC = ((PC & velostra::PcMask) + 1) & velostra::PcMask;
-    SetPCL(PC);
-}
-
 // The stack is a ring of 8: a ninth push overwrites the oldest entry, and pops keep cycling.
-inline void CPicEmu::PushPC()
+inline void CPicEmu::PushAddress(int address)
 {
     StackPtr = static_cast<uint8_t>((StackPtr + 1) % StackDepth);
-    Stack[StackPtr] = PC;
+    Stack[StackPtr] = address;
 }
 
-inline void CPicEmu::PopPC()
+inline void CPicEmu::PushPC() { PushAddress(PC); }
+
+// The entry on top, kept within the 13-bit counter, then the pointer steps back.
+inline int CPicEmu::PopAddress()
 {
-    PC = Stack[StackPtr] & velostra::PcMask;
-    SetPCL(PC);
+    const int address = Stack[StackPtr] & velostra::PcMask;
     StackPtr = static_cast<uint8_t>(StackPtr == 0 ? StackDepth - 1 : StackPtr - 1);
-}
-
-inline void CPicEmu::SetZ(bool on)
-{
-    namespace Reg = velostra::Reg;
-    const uint8_t status = Regs[Reg::Status];
-    Regs[Reg::Status] = static_cast<uint8_t>(on ? status | velostra::StatusBit::Z
-                                                : status & ~velostra::StatusBit::Z);
-    Regs[Reg::Status | Reg::Bank1] = Regs[Reg::Status];
-}
-
-inline void CPicEmu::SetC(bool on)
-{
-    namespace Reg = velostra::Reg;
-    const uint8_t status = Regs[Reg::Status];
-    Regs[Reg::Status] = static_cast<uint8_t>(on ? status | velostra::StatusBit::C
-                                                : status & ~velostra::StatusBit::C);
-    Regs[Reg::Status | Reg::Bank1] = Regs[Reg::Status];
-}
-
-inline bool CPicEmu::GetC() const
-{
-    return (Regs[velostra::Reg::Status] & velostra::StatusBit::C) != 0;
+    return address;
 }

@@ -37,6 +37,8 @@ struct CPicEmuInspector {
     static int& EeWriteState(CPicEmu& emu) { return emu.EeWriteState; }
     static int& EeWriteCount(CPicEmu& emu) { return emu.EeWriteCount; }
     static int& InstructionCount(CPicEmu& emu) { return emu.InstructionCount; }
+    static int& PrevRB0(CPicEmu& emu) { return emu.PrevRB0; }
+    static int& PrevPortB(CPicEmu& emu) { return emu.PrevPortB; }
     static uint8_t& Eeprom(CPicEmu& emu, int index)
     {
         return emu.Eeprom.at(static_cast<std::size_t>(index));
