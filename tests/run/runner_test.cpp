@@ -1,0 +1,313 @@
+// velostra-run as a process with the shipped plug-ins, example programs and layouts: scenario
+// results and exit codes, faulty scenarios and circuits refused before anything runs, the JUnit
+// report, and the waveform's timing at two clock speeds.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString RunExe = QStringLiteral(VELOSTRA_RUN_EXE);
+const QString RunDir = QStringLiteral(VELOSTRA_RUN_DIR);
+
+QString Hex(const char* example) { return RunDir + "/Hex Files/" + example + ".hex"; }
+QString Layout(const char* example) { return RunDir + "/Layouts/" + example + ".pel"; }
+
+struct RunOutput {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+class RunnerTest : public testing::Test {
+protected:
+    // Runs velostra-run in the temporary folder, with no user plug-ins and no display.
+    RunOutput Run(const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), Temp.filePath(QStringLiteral("xdg")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(Temp.path());
+        process.start(RunExe, args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "velostra-run did not finish";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // Writes a file into the temporary folder and returns its path.
+    QString Write(const QString& name, const QByteArray& content)
+    {
+        QFile file(Temp.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    }
+
+    QTemporaryDir Temp;
+};
+
+TEST_F(RunnerTest, ScenarioResultsAndExitCodes)
+{
+    const QString passing = Write("pass.yaml", "name: LED follows the switch\n"
+                                               "steps:\n"
+                                               "  - run: 1ms\n"
+                                               "  - click: {device: 1, x: 12, y: 12}\n"
+                                               "  - run: 1 step\n"
+                                               "  - expect-pin: {pin: RA1, value: 1}\n");
+    const RunOutput pass =
+        Run({Hex("switch_to_led"), "--layout", Layout("switch_to_led"), "--scenario", passing});
+    EXPECT_EQ(pass.ExitCode, 0) << pass.Err.toStdString();
+    EXPECT_EQ(pass.Out, "PASS LED follows the switch (2501 steps, 1.0004 ms)\n");
+    EXPECT_EQ(pass.Err, "");
+
+    // The pin follows only after the program copied it: 1 ms later.
+    const QString failing = Write("fail.yaml", "steps:\n"
+                                               "  - run: 5ms\n"
+                                               "  - click: {device: 0, x: 12, y: 12}\n"
+                                               "  - run: 1 step\n"
+                                               "  - expect-pin: {pin: RB0, value: 1}\n"
+                                               "  - expect-pin: {pin: RB7, value: 1}\n");
+    const RunOutput fail =
+        Run({Hex("switch_to_led"), "--layout", Layout("switch_to_led"), "--scenario", failing});
+    EXPECT_EQ(fail.ExitCode, 1);
+    EXPECT_EQ(fail.Err, failing + ":5: expected RB0=1 at 5.0004 ms (step 12501), got 0\n");
+    EXPECT_EQ(fail.Out, "FAIL fail\n");
+
+    // Checks of chip pins and registers need no circuit.
+    const QString chipOnly = Write("chip.yaml", "clock: 4\n"
+                                                "steps:\n"
+                                                "  - run-until: {pc: 0x00C, timeout: 1ms}\n"
+                                                "  - expect-register: {address: pc, value: 0x00C}\n"
+                                                "  - expect-register: {address: w, value: 0x01}\n"
+                                                "  - expect-pin: {pin: RB0, value: 1}\n"
+                                                "  - run-until: {pc: 0x3FE, timeout: 2ms}\n");
+    const RunOutput chip = Run({Hex("timer_square_wave"), "--scenario", chipOnly});
+    EXPECT_EQ(chip.ExitCode, 1);
+    EXPECT_EQ(chip.Err, chipOnly + ":7: expected PC=3FE within 2 ms (2000 steps), not reached at "
+                                   "2.516 ms (step 2516), PC 00C\n")
+        << chip.Err.toStdString();
+}
+
+// Faults in a scenario, in the circuit or in the arguments stop the run before anything runs:
+// one message, exit 2, no report on stdout.
+TEST_F(RunnerTest, BadInputExitsWithTwoAndOneMessage)
+{
+    struct Case {
+        const char* name;
+        const char* scenario; // written to bad.yaml when not null
+        QStringList args;     // after the program; "SCENARIO" stands for bad.yaml
+        QString err;          // "SCENARIO" stands for bad.yaml's path
+    };
+    const QStringList withLayout = {"--layout", Layout("switch_to_led"), "--scenario", "SCENARIO"};
+    const Case cases[] = {
+        {"typo in a step", "steps:\n  - run: 1ms\n  - expect-pn: {pin: RB0, value: 1}\n",
+         withLayout,
+         "SCENARIO:3: unknown step 'expect-pn' (expected run, click, press, release, poke, "
+         "run-until, expect-pin, expect-register, expect-eeprom, snapshot or reset)\n"},
+        {"bad duration", "steps:\n  - run: 5 minutes\n", withLayout,
+         "SCENARIO:2: bad duration '5 minutes' for run: use a number with ns, us, ms, s or steps, "
+         "e.g. 5ms or 2000 steps\n"},
+        {"device index past the end", "steps:\n  - run: 1ms\n  - click: {device: 8, x: 1, y: 1}\n",
+         withLayout, "SCENARIO:3: click names device 8, but the layout has 8 devices (0-7)\n"},
+        {"click outside the panel", "steps:\n  - press: {device: 0, x: 25, y: 3}\n", withLayout,
+         "SCENARIO:2: press at (25, 3) is outside device 0's panel of 25 x 25 pixels\n"},
+        {"device step without a layout",
+         "steps:\n  - click: {device: 0, x: 1, y: 1}\n",
+         {"--scenario", "SCENARIO"},
+         "SCENARIO:2: click needs a circuit: run with --layout\n"},
+        {"snapshot step without a layout",
+         "steps:\n  - snapshot: a.png\n",
+         {"--scenario", "SCENARIO"},
+         "SCENARIO:2: snapshot needs a circuit: run with --layout\n"},
+        {"snapshot step into a missing folder", "steps:\n  - snapshot: nowhere/a.png\n", withLayout,
+         "SCENARIO:2: cannot write snapshot 'nowhere/a.png': folder 'nowhere' does not exist\n"},
+        {"missing scenario file",
+         nullptr,
+         {"--scenario", "none.yaml"},
+         "velostra-run: File 'none.yaml' not found\n"},
+        {"layout naming a missing plug-in",
+         nullptr,
+         {"--layout", "SCENARIO"},
+         "SCENARIO: Missing Plugin NoSuchDevice-1.0\n"},
+        {"not a layout",
+         nullptr,
+         {"--layout", "SCENARIO"},
+         "SCENARIO: Error in Layout File, line 1: not a layout file (it must begin with "
+         "[Program Version])\n"},
+        {"waveform into a missing folder",
+         nullptr,
+         {"--vcd", "nowhere/run.vcd"},
+         "velostra-run: cannot write the waveform 'nowhere/run.vcd': folder 'nowhere' does not "
+         "exist\n"},
+        {"JUnit report into a missing folder",
+         "steps: []\n",
+         {"--scenario", "SCENARIO", "--junit", "nowhere/report.xml"},
+         "velostra-run: cannot write the JUnit report 'nowhere/report.xml': folder 'nowhere' "
+         "does not exist\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = Temp.filePath("bad.yaml");
+        if (c.scenario != nullptr) {
+            path = Write("bad.yaml", c.scenario);
+        } else if (QString(c.name) == "layout naming a missing plug-in") {
+            path = Write("bad.pel", "[Program Version]\r\n1.0\r\n[Plugins]\r\nNoSuchDevice-1.0\r\n"
+                                    "1\r\n2\r\n[Joins]\r\n[End]\r\n");
+        } else if (QString(c.name) == "not a layout") {
+            path = Write("bad.pel", "hello\n");
+        }
+        QStringList args = {Hex("switch_to_led")};
+        for (const QString& arg : c.args) {
+            args << (arg == "SCENARIO" ? path : arg);
+        }
+        const RunOutput run = Run(args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, QString(c.err).replace("SCENARIO", path));
+        EXPECT_EQ(run.Out, "");
+        EXPECT_FALSE(QFile::exists(Temp.filePath("a.png")));
+    }
+}
+
+TEST_F(RunnerTest, JUnitReportHoldsOneTestcasePerScenario)
+{
+    const QString good = Write("good.yaml", "name: lights\nsteps:\n  - run: 1ms\n"
+                                            "  - expect-pin: {pin: RB0, value: 1}\n");
+    const QString bad = Write("bad.yaml", "name: <dark & quiet>\nsteps:\n  - run: 1ms\n"
+                                          "  - expect-pin: {pin: RB0, value: 0}\n");
+    const QString report = Temp.filePath("report.xml");
+    const RunOutput run = Run({Hex("eeprom_write"), "--layout", Layout("eeprom_write"),
+                               "--scenario", good, "--scenario", bad, "--junit", report});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "PASS lights (2500 steps, 1 ms)\nFAIL <dark & quiet>\n");
+
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::map<QString, QString> suites;
+    std::vector<std::pair<QString, QString>> testcases; // name, failure message
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto attribute = [&](const char* name) {
+            return xml.attributes().value(QLatin1String(name)).toString();
+        };
+        if (xml.name() == QLatin1String("testsuite")) {
+            suites = {{"tests", attribute("tests")}, {"failures", attribute("failures")}};
+        } else if (xml.name() == QLatin1String("testcase")) {
+            testcases.emplace_back(attribute("name"), QString());
+        } else if (xml.name() == QLatin1String("failure")) {
+            testcases.back().second = attribute("message");
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(suites, (std::map<QString, QString>{{"tests", "2"}, {"failures", "1"}}));
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"lights", ""}, {"<dark & quiet>", bad + ":4: expected RB0=0 at 1 ms (step 2500), got 1"}};
+    EXPECT_EQ(testcases, expected);
+}
+
+// The rising edges of RB0 in a VCD file, in ns.
+std::vector<long long> RisingEdges(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot open " + path;
+        return {};
+    }
+    QString rb0Code;
+    long long time = 0;
+    bool level = false;
+    std::vector<long long> edges;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        const QStringList words = line.split(' ');
+        if (words.size() == 6 && words[0] == "$var" && words[4] == "RB0") {
+            rb0Code = words[3];
+        } else if (line.startsWith('#')) {
+            time = line.mid(1).toLongLong();
+        } else if (!rb0Code.isEmpty() && (line == "1" + rb0Code || line == "0" + rb0Code)) {
+            const bool high = line[0] == '1';
+            if (high && !level) {
+                edges.push_back(time);
+            }
+            level = high;
+        }
+    }
+    if (rb0Code.isEmpty()) {
+        error = "no RB0 signal";
+    }
+    return edges;
+}
+
+// The Timer0 example toggles RB0 every 500 steps: 1000 Hz at 4 MHz (a step is 1 us), 2500 Hz at
+// 10 MHz (0.4 us). The dump converts with GTKWave's own tool.
+TEST_F(RunnerTest, WaveformShowsTheSquareWavesFrequency)
+{
+    struct Case {
+        const char* clock;
+        long long periodNs;
+        long long firstRiseNs; // the first toggle is the 516th step
+    };
+    const Case cases[] = {{"4", 1'000'000, 516'000}, {"10", 400'000, 206'400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        const QString vcd = Temp.filePath(QString("wave_%1.vcd").arg(c.clock));
+        const RunOutput run =
+            Run({Hex("timer_square_wave"), "--layout", Layout("timer_square_wave"), "--clock",
+                 c.clock, "--steps", "20515", "--vcd", vcd});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        QString error;
+        const std::vector<long long> edges = RisingEdges(vcd, error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(edges.size(), 20u);
+        EXPECT_EQ(edges.front(), c.firstRiseNs);
+        for (std::size_t i = 1; i < edges.size(); ++i) {
+            ASSERT_EQ(edges[i] - edges[i - 1], c.periodNs) << "edge " << i;
+        }
+        EXPECT_EQ(1'000'000'000 / c.periodNs, QString(c.clock) == "4" ? 1000 : 2500);
+
+        const QString vcd2fst = QStringLiteral(VELOSTRA_VCD2FST);
+        if (vcd2fst.isEmpty()) {
+            ADD_FAILURE() << "vcd2fst (Debian package gtkwave) was not found at configure time";
+            continue;
+        }
+        const QString fst = Temp.filePath(QString("wave_%1.fst").arg(c.clock));
+        QProcess convert;
+        convert.start(vcd2fst, {vcd, fst});
+        ASSERT_TRUE(convert.waitForFinished(30000));
+        EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+        EXPECT_GT(QFileInfo(fst).size(), 0);
+    }
+}
+
+// Without a circuit the dump still follows the chip, and a run that ends on --until closes the
+// dump at that instant.
+TEST_F(RunnerTest, WaveformWithoutACircuitEndsWithTheRun)
+{
+    const QString vcd = Temp.filePath("chip.vcd");
+    const RunOutput run =
+        Run({Hex("eeprom_write"), "--clock", "0.0004", "--until", "5", "--vcd", vcd});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QFile file(vcd);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    // bsf; clrf TRISB; bcf; clrf PORTB; clrf index: TRISB changes after the second step, 20 ms.
+    EXPECT_TRUE(text.contains("#20000000\nb00000000 /\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("#50000000\n")) << text.toStdString();
+}
+
+} // namespace
