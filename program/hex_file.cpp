@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace velostra {
 
 namespace {
@@ -193,6 +195,11 @@ HexLoadResult ReadHexProgram(const std::string& path, std::vector<std::string>& 
                              std::vector<std::string>& programWords,
                              std::vector<std::string>& idWords)
 {
+    // However the load ends, the file text and the lines of an earlier (maybe huge) file go
+    // back to the system instead of staying in the allocator's free lists.
+    struct ReleaseFreedMemory {
+        ~ReleaseFreedMemory() { ::malloc_trim(0); }
+    } releaseFreedMemory;
     try {
         std::string content;
         const FileReadResult read = ReadRegularFile(path, MaxHexFileBytes, content);
