@@ -60,6 +60,14 @@ int RunVelostra(int& argc, char** argv)
         }
     }
 
+    // Without a display Qt would abort; say why and point to the program that needs none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::cerr << "velostra: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "not set); velostra-run runs programs without a window\n";
+        return 1;
+    }
+
     TApplication application(argc, argv);
     // applicationDirPath() resolves links, so bin/velostra -> lib/velostra/velostra finds the
     // run directory beside the real executable.

@@ -30,7 +30,8 @@ private:
 QString ChooseRunDirectory(const QString& currentDir, const QString& executableDir);
 
 // "--version" anywhere on the command line prints "velostra <version>" and returns 0 without
-// needing a display. Otherwise: splash, main window, About, RAM and EEPROM windows, then the
+// needing a display; with no display at all (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it
+// says so and returns 1. Otherwise: splash, main window, About, RAM and EEPROM windows, then the
 // message loop. Returns the exit code: 1 when start-up failed.
 int RunVelostra(int& argc, char** argv);
 

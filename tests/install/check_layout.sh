@@ -63,4 +63,13 @@ for program in velostra velostra-run; do
     [ "$out" = "$program $version" ] || problem "$program --version printed '$out'"
 done
 
+# Without any display the window says so instead of aborting; the runner needs none.
+set +e
+out=$(cd "$elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    "$prefix/bin/velostra" 2>&1)
+status=$?
+set -e
+[ $status -eq 1 ] || problem "velostra without a display exited with $status"
+grep -q "^velostra: no display" <<<"$out" || problem "velostra without a display printed '$out'"
+
 exit $fail
