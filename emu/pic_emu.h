@@ -62,6 +62,8 @@ private:
 
     // pic_emu_execute.cpp
     void BuildOps();
+    // SingleStep: one step, always a checked one, with no breakpoint and no port check.
+    template <bool SingleStep>
     int RunSteps(int maxSteps, int breakpointPc, bool watchPorts, int lastPortA, int lastPortB);
     int EndRun();
 

@@ -438,20 +438,21 @@ struct CPicEmu::TRun {
     }
 };
 
-void CPicEmu::Step() { RunSteps(1, NoBreakpoint, false, 0, 0); }
+void CPicEmu::Step() { RunSteps<true>(1, NoBreakpoint, false, 0, 0); }
 
 int CPicEmu::Run(int maxSteps, int breakpointPc)
 {
-    return RunSteps(maxSteps, breakpointPc, false, 0, 0);
+    return RunSteps<false>(maxSteps, breakpointPc, false, 0, 0);
 }
 
 int CPicEmu::Run(int maxSteps, int breakpointPc, int lastPortA, int lastPortB)
 {
-    return RunSteps(maxSteps, breakpointPc, true, lastPortA, lastPortB);
+    return RunSteps<false>(maxSteps, breakpointPc, true, lastPortA, lastPortB);
 }
 
 // Executes operations until a checked step ends the run or the breakpoint operation stops it.
 // Unchecked steps only execute and count down; each checked step runs the per-step sequence.
+template <bool SingleStep>
 int CPicEmu::RunSteps(int maxSteps, int breakpointPc, bool watchPorts, int lastPortA, int lastPortB)
 {
     if (maxSteps <= 0) {
@@ -459,15 +460,20 @@ int CPicEmu::RunSteps(int maxSteps, int breakpointPc, bool watchPorts, int lastP
     }
     RunMaxSteps = maxSteps;
     RunStepsDone = 0;
-    WatchPorts = watchPorts;
-    WatchLastPortA = lastPortA;
-    WatchLastPortB = lastPortB;
-    if (breakpointPc >= 0 && breakpointPc < OpSlots) {
-        BreakpointSlot = breakpointPc;
-        BreakpointCovered = Ops[static_cast<std::size_t>(breakpointPc)];
-        Ops[static_cast<std::size_t>(breakpointPc)].Code = velostra::BreakpointOpCode;
+    if constexpr (SingleStep) {
+        RunRemaining = 1;
+        RunIntervalSteps = 1;
+    } else {
+        WatchPorts = watchPorts;
+        WatchLastPortA = lastPortA;
+        WatchLastPortB = lastPortB;
+        if (breakpointPc >= 0 && breakpointPc < OpSlots) {
+            BreakpointSlot = breakpointPc;
+            BreakpointCovered = Ops[static_cast<std::size_t>(breakpointPc)];
+            Ops[static_cast<std::size_t>(breakpointPc)].Code = velostra::BreakpointOpCode;
+        }
+        ScheduleCheckedStep();
     }
-    ScheduleCheckedStep();
 
     TRun run{*this, PC & velostra::PcMask, RunRemaining, W, Regs[velostra::Reg::Status]};
     // A PC outside the 13-bit range (never produced by execution) runs the erased word.
@@ -770,6 +776,13 @@ int CPicEmu::RunSteps(int maxSteps, int breakpointPc, bool watchPorts, int lastP
         default: // NOP, CLRWDT, SLEEP and the words that are not instructions
             run.Next();
             break;
+        }
+        if constexpr (SingleStep) {
+            run.WriteBack();
+            FinishStep();
+            RunRemaining = 0;
+            RunIntervalSteps = 0;
+            return 1;
         }
         if (--run.Remaining == 0) {
             run.WriteBack();
