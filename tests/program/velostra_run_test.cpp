@@ -126,6 +126,94 @@ TEST(ParseRunArguments, RejectsBadArguments)
     }
 }
 
+TEST(ParseRunArguments, NamesTheFaultInItsMessage)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const char* const scenarioOnly = "--steps, --until, --poke and --json do not go with "
+                                     "--scenario: the scenario says what runs";
+    const Case cases[] = {
+        {"no program", {}, "no program file given"},
+        {"two programs", {"a.hex", "b.hex"}, "only one program file may be given"},
+        {"unknown option", {"a.hex", "--fast"}, "unknown option --fast"},
+        {"unknown short option", {"a.hex", "-x"}, "unknown option -x"},
+        {"steps without value", {"a.hex", "--steps"}, "--steps needs a whole number of steps"},
+        {"steps takes the next option as its value",
+         {"a.hex", "--steps", "--json"},
+         "--steps needs a whole number of steps"},
+        {"negative steps", {"a.hex", "--steps", "-1"}, "--steps needs a whole number of steps"},
+        {"until not hex", {"a.hex", "--until", "G0"}, "--until needs a hex program address"},
+        {"poke pin name", {"a.hex", "--poke", "1:PB0=1"}, "--poke needs K:PIN=V, e.g. 10:RB0=1"},
+        {"clock not offered",
+         {"a.hex", "--clock", "5"},
+         "--clock needs one of 10, 4, 0.4, 0.04, 0.004, 0.0004 (MHz)"},
+        {"clock without value",
+         {"a.hex", "--clock"},
+         "--clock needs one of 10, 4, 0.4, 0.04, 0.004, 0.0004 (MHz)"},
+        {"layout without file", {"a.hex", "--layout"}, "--layout needs a layout file"},
+        {"scenario without file", {"a.hex", "--scenario"}, "--scenario needs a scenario file"},
+        {"vcd without file", {"a.hex", "--vcd"}, "--vcd needs a file name"},
+        {"snapshot without file",
+         {"a.hex", "--layout", "l.pel", "--snapshot"},
+         "--snapshot needs a file name"},
+        {"junit without file", {"a.hex", "--junit"}, "--junit needs a file name"},
+        {"snapshot without layout",
+         {"a.hex", "--snapshot", "s.png"},
+         "--snapshot needs --layout: a snapshot shows the layout's devices"},
+        {"junit without scenario",
+         {"a.hex", "--junit", "r.xml"},
+         "--junit needs --scenario: the report holds one testcase per scenario"},
+        {"steps with scenario", {"a.hex", "--scenario", "s.yaml", "--steps", "5"}, scenarioOnly},
+        {"until with scenario", {"a.hex", "--scenario", "s.yaml", "--until", "5"}, scenarioOnly},
+        {"poke with scenario",
+         {"a.hex", "--scenario", "s.yaml", "--poke", "0:RB0=1"},
+         scenarioOnly},
+        {"json with scenario", {"a.hex", "--scenario", "s.yaml", "--json"}, scenarioOnly},
+        {"vcd with two scenarios",
+         {"a.hex", "--scenario", "a.yaml", "--scenario", "b.yaml", "--vcd", "w.vcd"},
+         "--vcd and --snapshot record one scenario: give one --scenario with them"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velostra::RunOptions options;
+        std::string error;
+        EXPECT_FALSE(velostra::ParseRunArguments(c.args, options, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ParseRunArguments, AcceptsTheCircuitOptions)
+{
+    velostra::RunOptions options;
+    std::string error;
+    ASSERT_TRUE(velostra::ParseRunArguments({"--layout", "l.pel", "p.hex", "--clock", "0.04",
+                                             "--scenario", "a.yaml", "--scenario", "b.yaml",
+                                             "--junit", "r.xml", "--trace"},
+                                            options, error))
+        << error;
+    EXPECT_EQ(options.HexPath, "p.hex");
+    EXPECT_EQ(options.LayoutPath, "l.pel");
+    EXPECT_EQ(options.ClockSpeed, 3);
+    EXPECT_EQ(options.ScenarioPaths, (std::vector<std::string>{"a.yaml", "b.yaml"}));
+    EXPECT_EQ(options.JunitPath, "r.xml");
+    EXPECT_TRUE(options.Trace);
+
+    ASSERT_TRUE(velostra::ParseRunArguments(
+        {"p.hex", "--layout", "l.pel", "--vcd", "w.vcd", "--snapshot", "s.png", "--steps", "9"},
+        options, error))
+        << error;
+    EXPECT_EQ(options.ClockSpeed, -1) << "not given: the runner takes 10 MHz";
+    EXPECT_EQ(options.VcdPath, "w.vcd");
+    EXPECT_EQ(options.SnapshotPath, "s.png");
+    EXPECT_EQ(options.Steps, 9);
+
+    ASSERT_TRUE(velostra::ParseRunArguments({"--version"}, options, error)) << error;
+    EXPECT_TRUE(options.Version);
+}
+
 TEST(VelostraRun, FailuresExitWithTwoAndAMessage)
 {
     struct Case {
@@ -191,6 +279,25 @@ TEST(VelostraRun, JsonReportHoldsEveryField)
     EXPECT_EQ(report["portb"].toInt(), 2);
     EXPECT_EQ(report["trisa"].toInt(), 0);
     EXPECT_EQ(report["trisb"].toInt(), 255);
+}
+
+// The report's text, not only its content: compact, keys in this order.
+TEST(VelostraRun, JsonReportText)
+{
+    const RunOutput run = RunProcess({PortCopyHex, "--steps", "7", "--poke", "5:RB1=1", "--json"});
+    EXPECT_TRUE(run.Out.startsWith("{\"pc\":7,\"w\":2,\"instructions\":7,\"regs\":[0,0,7,27,"))
+        << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("],\"eeprom\":[0,0,"));
+    EXPECT_TRUE(run.Out.endsWith("],\"porta\":0,\"portb\":2,\"trisa\":0,\"trisb\":255}\n"))
+        << run.Out.toStdString();
+}
+
+TEST(VelostraRun, PrintsItsVersion)
+{
+    const RunOutput run = RunProcess({"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Out.startsWith("velostra-run ")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.endsWith("\n"));
 }
 
 // port_copy reads PORTB at steps 5, 8, 11, ... and stores the value in 0x20 one step later.
