@@ -3,13 +3,18 @@
 
 #include "clock_speed.h"
 #include "disassembler.h"
+#include "glyph.h"
 #include "hex_file.h"
+#include "layout_snapshot.h"
 #include "pic_emu.h"
+#include "plugin_loader.h"
 #include "propagation.h"
 #include "vcd_writer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +26,14 @@ namespace velostra {
 namespace {
 
 constexpr const char* ErasedWordText = "3FFF";
+// The window's look, which device panels inherit from it: an 11-pixel font on a silver ground.
+constexpr int LayoutFontPixelSize = 11;
+const QColor LayoutSilver{192, 192, 192};
+constexpr const char* MoveIconPath = "icons/move.bmp";
+constexpr int StatusAddress = 0x03;
+constexpr int IntconAddress = 0x0B;
+constexpr uint8_t Rp0Mask = 1u << 5;
+constexpr uint8_t GieMask = 1u << 7;
 
 Qt::MouseButton QtButton(TScenarioButton button)
 {
@@ -41,6 +54,59 @@ std::string Where(const std::string& file, int line)
 }
 
 } // namespace
+
+std::string LoadCircuitParts(TRunInputs& inputs, const QString& runDir,
+                             const std::function<void(const std::string&)>& warn)
+{
+    try {
+        LoadPlugins(
+            inputs.CreateFuncs, inputs.InfoFuncs,
+            [&warn](const QString& line) {
+                if (line.endsWith(QLatin1String(" not loaded"))) {
+                    warn(line.toStdString());
+                }
+            },
+            [](int, const QString&, const QImage&) {}, runDir);
+        inputs.MoveIcon = LoadBitmapFile(QDir(runDir).filePath(MoveIconPath));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::unique_ptr<QWidget> MakeLayoutParent()
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->setAttribute(Qt::WA_DontShowOnScreen);
+    QFont font = parent->font();
+    font.setPixelSize(LayoutFontPixelSize);
+    parent->setFont(font);
+    QPalette silver = parent->palette();
+    silver.setColor(QPalette::Window, LayoutSilver);
+    silver.setColor(QPalette::Button, LayoutSilver);
+    parent->setPalette(silver);
+    parent->resize(DefaultLayoutGroupWidthPx, DefaultLayoutGroupHeightPx);
+    // Shown, so the panels' children count as visible for hit tests, as on screen.
+    parent->show();
+    return parent;
+}
+
+std::unique_ptr<TSimulation> MakeSimulation(const TRunInputs& inputs, QWidget* parent,
+                                            TLayoutLoadReport* report)
+{
+    auto sim = std::make_unique<TSimulation>(parent);
+    LoadProgramIntoEmu(inputs.ProgramWords, *sim->Emu);
+    if (inputs.HasLayout) {
+        sim->CreateFuncs = inputs.CreateFuncs;
+        sim->InfoFuncs = inputs.InfoFuncs;
+        sim->MoveIconHeight = inputs.MoveIcon.height();
+        const TLayoutLoadReport loaded = sim->LoadLayoutText(inputs.LayoutText);
+        if (report != nullptr) {
+            *report = loaded;
+        }
+    }
+    return sim;
+}
 
 std::string ProgramAddressText(int pc)
 {
@@ -76,9 +142,12 @@ void TCircuitRun::TraceTo(std::ostream& out, std::vector<std::string> texts)
     Texts = std::move(texts);
 }
 
-void TCircuitRun::RecordTo(TVcdWriter& vcd)
+void TCircuitRun::RecordTo(TVcdWriter& vcd, const std::vector<std::string>* programWords)
 {
     Vcd = &vcd;
+    if (programWords != nullptr) {
+        Quiet = std::make_unique<TQuietRegions>(*programWords);
+    }
     Vcd->Sample(TimeNs(), *Sim.Emu);
 }
 
@@ -100,12 +169,18 @@ bool TCircuitRun::Advance(long long count, int untilAddress)
         bool atUntil = false;
         if (stepByStep) {
             while (StepCount < chunkEnd && !atUntil) {
+                if (RunQuietStretch(chunkEnd, untilAddress)) {
+                    continue;
+                }
                 if (Trace != nullptr) {
                     TraceStep();
                 }
-                const TBatchResult result = Sim.RunBatch(1, untilAddress);
-                StepCount += result.Executed;
-                atUntil = result.AtBreakpoint;
+                // One step of the batch: the engine's step (queued device input first), then
+                // the port check.
+                Sim.Step();
+                PropagateIfPortsChanged(*Sim.Emu, Sim.PortWatch, Sim.Joins);
+                ++StepCount;
+                atUntil = Sim.Emu->GetPC() == untilAddress;
                 if (Vcd != nullptr) {
                     Vcd->Sample(TimeNs(), *Sim.Emu);
                 }
@@ -125,6 +200,28 @@ bool TCircuitRun::Advance(long long count, int untilAddress)
         }
     }
     return false;
+}
+
+bool TCircuitRun::RunQuietStretch(long long chunkEnd, int untilAddress)
+{
+    if (!Quiet || Trace != nullptr || untilAddress >= 0 || Sim.HasPendingInput()) {
+        return false;
+    }
+    CPicEmu& emu = *Sim.Emu;
+    const int exit =
+        Quiet->ExitFrom(emu.GetPC(), (emu.GetFileRegister(StatusAddress) & Rp0Mask) != 0,
+                        (emu.GetFileRegister(IntconAddress) & GieMask) != 0);
+    if (exit == TQuietRegions::Unbounded) {
+        return false;
+    }
+    // Up to the stretch's exit, the chunk's end or the first step that changes a port, exactly
+    // as many single steps with the port check after each would go.
+    StepCount +=
+        emu.Run(static_cast<int>(chunkEnd - StepCount), exit >= 0 ? exit : CPicEmu::NoBreakpoint,
+                Sim.PortWatch.LastPortA, Sim.PortWatch.LastPortB);
+    PropagateIfPortsChanged(emu, Sim.PortWatch, Sim.Joins);
+    Vcd->Sample(TimeNs(), emu);
+    return true;
 }
 
 void TCircuitRun::Poke(int pin, int value)

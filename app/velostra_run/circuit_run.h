@@ -4,17 +4,51 @@
 // scenario steps and checks played between steps.
 #pragma once
 
+#include "quiet_regions.h"
 #include "scenario.h"
 #include "simulation.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QString;
 
 namespace velostra {
 
 class TVcdWriter;
+
+// What every run of a program shares: the program, the bound plug-ins, the layout file's text and
+// the move icon, read once.
+struct TRunInputs {
+    std::vector<std::string> ProgramWords;
+    std::vector<TCreatePluginObjectFunc> CreateFuncs;
+    std::vector<TGetPluginInfoFunc> InfoFuncs;
+    std::string LayoutText;
+    bool HasLayout = false;
+    QImage MoveIcon;
+};
+
+// Binds the plug-ins of <runDir>/plugins (and the user's plug-in folder) and reads the move icon
+// <runDir>/icons/move.bmp, as the window does at start-up. Libraries that do not load are passed
+// to `warn` ("plugins/x.so not loaded"). Returns an error sentence, or "" when all went well.
+std::string LoadCircuitParts(TRunInputs& inputs, const QString& runDir,
+                             const std::function<void(const std::string&)>& warn);
+
+// The off-screen stand-in for the window's layout group box: its size and its look (the font and
+// colours the device panels inherit from the window), shown but never on screen.
+std::unique_ptr<QWidget> MakeLayoutParent();
+
+// A fresh chip with the program loaded and, when there is one, the circuit loaded with the
+// window's rules (`report`, when given, receives what the load found). The simulation refers to
+// `parent`, which must outlive it.
+std::unique_ptr<TSimulation> MakeSimulation(const TRunInputs& inputs, QWidget* parent,
+                                            TLayoutLoadReport* report);
 
 // "01A", or four digits once the PC has run past 0xFFF.
 std::string ProgramAddressText(int pc);
@@ -29,8 +63,10 @@ public:
 
     // Prints "PC word disassembly" before every step.
     void TraceTo(std::ostream& out, std::vector<std::string> texts);
-    // Records the chip's state after every step and every action, starting now.
-    void RecordTo(TVcdWriter& vcd);
+    // Records the chip's state after every step and every action, starting now. Given the
+    // program's words, stretches where only the ports can change run at full speed with the
+    // emulator watching the ports; the dump is the same.
+    void RecordTo(TVcdWriter& vcd, const std::vector<std::string>* programWords = nullptr);
 
     // Runs up to `count` steps. Returns true when it stopped early because the PC reached
     // `untilAddress` (-1 for none) after a step.
@@ -54,6 +90,9 @@ public:
 
 private:
     void TraceStep();
+    // Runs a quiet stretch at full speed when one starts here; false when the next step must be
+    // a single one.
+    bool RunQuietStretch(long long chunkEnd, int untilAddress);
 
     long long StepNs = 0;
     int Batch = 1;
@@ -61,6 +100,7 @@ private:
     std::ostream* Trace = nullptr;
     std::vector<std::string> Texts;
     TVcdWriter* Vcd = nullptr;
+    std::unique_ptr<TQuietRegions> Quiet;
 };
 
 // Where a scenario run ended. Failed checks give Failure "FILE:LINE: expected ..."; a file that

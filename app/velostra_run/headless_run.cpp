@@ -3,12 +3,10 @@
 
 #include "circuit_run.h"
 #include "clock_speed.h"
-#include "glyph.h"
 #include "hex_file.h"
 #include "junit_report.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
-#include "plugin_loader.h"
 #include "safe_file.h"
 #include "scenario.h"
 #include "simulation.h"
@@ -20,8 +18,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,10 +40,6 @@ constexpr int StatusAddress = 0x03;
 constexpr int MaxUntilAddress = 0xFFFF;
 // A scenario is a page or two of text.
 constexpr std::size_t MaxScenarioFileBytes = 1024 * 1024;
-// The window's look, which device panels inherit from it: an 11-pixel font on a silver ground.
-constexpr int LayoutFontPixelSize = 11;
-const QColor LayoutSilver{192, 192, 192};
-constexpr const char* MoveIconPath = "icons/move.bmp";
 
 bool ParseDecimal(std::string_view text, long long& value)
 {
@@ -160,52 +152,6 @@ void WriteJson(std::ostream& out, const CPicEmu& emu)
     report["trisa"] = int{emu.GetTrisA()};
     report["trisb"] = int{emu.GetTrisB()};
     out << report.dump() << '\n';
-}
-
-// What the runs share: the program, the plug-ins and the layout's text, read once.
-struct TRunInputs {
-    std::vector<std::string> ProgramWords;
-    std::vector<TCreatePluginObjectFunc> CreateFuncs;
-    std::vector<TGetPluginInfoFunc> InfoFuncs;
-    std::string LayoutText;
-    bool HasLayout = false;
-    QImage MoveIcon;
-};
-
-// The off-screen stand-in for the window's layout group box: its size and its look.
-std::unique_ptr<QWidget> MakeLayoutParent()
-{
-    auto parent = std::make_unique<QWidget>();
-    parent->setAttribute(Qt::WA_DontShowOnScreen);
-    QFont font = parent->font();
-    font.setPixelSize(LayoutFontPixelSize);
-    parent->setFont(font);
-    QPalette silver = parent->palette();
-    silver.setColor(QPalette::Window, LayoutSilver);
-    silver.setColor(QPalette::Button, LayoutSilver);
-    parent->setPalette(silver);
-    parent->resize(DefaultLayoutGroupWidthPx, DefaultLayoutGroupHeightPx);
-    parent->show();
-    return parent;
-}
-
-// A fresh chip with the program loaded and, when there is one, the circuit. The simulation
-// refers to `parent`, which must outlive it.
-std::unique_ptr<TSimulation> MakeSimulation(const TRunInputs& inputs, QWidget* parent,
-                                            TLayoutLoadReport* report)
-{
-    auto sim = std::make_unique<TSimulation>(parent);
-    LoadProgramIntoEmu(inputs.ProgramWords, *sim->Emu);
-    if (inputs.HasLayout) {
-        sim->CreateFuncs = inputs.CreateFuncs;
-        sim->InfoFuncs = inputs.InfoFuncs;
-        sim->MoveIconHeight = inputs.MoveIcon.height();
-        const TLayoutLoadReport loaded = sim->LoadLayoutText(inputs.LayoutText);
-        if (report != nullptr) {
-            *report = loaded;
-        }
-    }
-    return sim;
 }
 
 // Encodes the layout as it is now and writes it; returns an error sentence or "".
@@ -447,19 +393,11 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             qInstallMessageHandler(QuietQtMessages);
             application = std::make_unique<QApplication>(qtArgc, qtArgv);
         }
-        const QString runDir = QCoreApplication::applicationDirPath();
-        try {
-            LoadPlugins(
-                inputs.CreateFuncs, inputs.InfoFuncs,
-                [&err](const QString& line) {
-                    if (line.endsWith(QLatin1String(" not loaded"))) {
-                        err << "velostra-run: " << line.toStdString() << '\n';
-                    }
-                },
-                [](int, const QString&, const QImage&) {}, runDir);
-            inputs.MoveIcon = LoadBitmapFile(QDir(runDir).filePath(MoveIconPath));
-        } catch (const std::exception& e) {
-            err << "velostra-run: " << e.what() << '\n';
+        const std::string loadError = LoadCircuitParts(
+            inputs, QCoreApplication::applicationDirPath(),
+            [&err](const std::string& line) { err << "velostra-run: " << line << '\n'; });
+        if (!loadError.empty()) {
+            err << "velostra-run: " << loadError << '\n';
             return RunExitFailure;
         }
         layoutParent = MakeLayoutParent();
@@ -522,7 +460,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (!options.VcdPath.empty()) {
             vcd.emplace(version);
-            run.RecordTo(*vcd);
+            run.RecordTo(*vcd, &inputs.ProgramWords);
         }
         std::vector<PinPoke> pokes = options.Pokes;
         std::stable_sort(pokes.begin(), pokes.end(), [](const PinPoke& a, const PinPoke& b) {
@@ -570,7 +508,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (!options.VcdPath.empty()) {
             vcd.emplace(version);
-            run.RecordTo(*vcd);
+            run.RecordTo(*vcd, &inputs.ProgramWords);
         }
         const auto started = std::chrono::steady_clock::now();
         const TScenarioOutcome outcome = PlayScenario(run, scenario, file, snapshot);

@@ -294,6 +294,46 @@ TEST_F(RunnerTest, WaveformShowsTheSquareWavesFrequency)
     }
 }
 
+// Stretches where only the ports can change run at full speed; the dump must be byte for byte
+// the one written step by step (as it is while tracing).
+TEST_F(RunnerTest, WaveformAtFullSpeedEqualsTheOneStepByStep)
+{
+    struct Case {
+        const char* example;
+        QStringList run; // "SCENARIO" stands for the example's shipped scenario
+    };
+    const Case cases[] = {
+        {"led_chaser", {"--steps", "250000"}},
+        {"seven_seg_counter", {"--clock", "4", "--steps", "520000"}},
+        {"timer_square_wave", {"--scenario", "SCENARIO"}},
+        {"switch_to_led", {"--scenario", "SCENARIO"}},
+        {"eeprom_write", {"--scenario", "SCENARIO"}},
+        {"button_counter", {"--scenario", "SCENARIO"}},
+        {"hex_switch_display", {"--scenario", "SCENARIO"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        QStringList args = {Hex(c.example), "--layout", Layout(c.example)};
+        for (const QString& arg : c.run) {
+            args << (arg == "SCENARIO" ? QString(VELOSTRA_SCENARIO_DIR "/%1.yaml").arg(c.example)
+                                       : arg);
+        }
+        const QString fast = Temp.filePath("fast.vcd");
+        const QString stepped = Temp.filePath("stepped.vcd");
+        const RunOutput fastRun = Run(args + QStringList{"--vcd", fast});
+        ASSERT_EQ(fastRun.ExitCode, 0) << fastRun.Err.toStdString();
+        const RunOutput steppedRun = Run(args + QStringList{"--vcd", stepped, "--trace"});
+        ASSERT_EQ(steppedRun.ExitCode, 0) << steppedRun.Err.toStdString();
+        QFile fastFile(fast);
+        QFile steppedFile(stepped);
+        ASSERT_TRUE(fastFile.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(steppedFile.open(QIODevice::ReadOnly));
+        const QByteArray fastText = fastFile.readAll();
+        EXPECT_GT(fastText.count('#'), 3) << "the dump records changes";
+        EXPECT_TRUE(fastText == steppedFile.readAll());
+    }
+}
+
 // Without a circuit the dump still follows the chip, and a run that ends on --until closes the
 // dump at that instant.
 TEST_F(RunnerTest, WaveformWithoutACircuitEndsWithTheRun)
