@@ -401,18 +401,38 @@ TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
     return step;
 }
 
-// Deepest bracket nesting outside quotes and comments, line by line; indentation nesting is
-// bounded by the line length yaml-cpp handles without trouble.
-int BracketDepth(std::string_view text)
+// An upper estimate of the text's nesting: brackets outside quotes and comments, and on each line
+// the indentation (half a level a column) plus the "- " items that open it.
+int NestingDepth(std::string_view text)
 {
     int depth = 0;
     int deepest = 0;
     char quote = 0;
     bool comment = false;
-    for (const char c : text) {
+    bool lineStart = true;
+    int indent = 0;
+    int items = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\n') {
             comment = false;
+            lineStart = true;
+            indent = 0;
+            items = 0;
             continue;
+        }
+        if (lineStart) {
+            if (c == ' ') {
+                ++indent;
+                continue;
+            }
+            if (c == '-' && i + 1 < text.size() && text[i + 1] == ' ') {
+                ++items;
+                deepest = std::max(deepest, indent / 2 + items);
+                continue;
+            }
+            lineStart = false;
+            deepest = std::max(deepest, indent / 2 + items);
         }
         if (comment) {
             continue;
@@ -434,8 +454,8 @@ int BracketDepth(std::string_view text)
 
 TScenario ReadRoot(std::string_view text)
 {
-    if (BracketDepth(text) > MaxNesting) {
-        Fail(1, "brackets nested more than " + std::to_string(MaxNesting) + " deep");
+    if (NestingDepth(text) > MaxNesting) {
+        Fail(1, "nested more than " + std::to_string(MaxNesting) + " levels deep");
     }
     YAML::Node root;
     try {

@@ -101,6 +101,25 @@ TEST(ScenarioReader, DurationsInEveryUnit)
     }
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+// "k:" lines, each indented two more columns than the one before.
+std::string Staircase(int levels)
+{
+    std::string text;
+    for (int level = 1; level <= levels; ++level) {
+        text += std::string(static_cast<std::size_t>(2 * level), ' ') + "k:\n";
+    }
+    return text;
+}
+
 TEST(ScenarioReader, RejectsFaultyFilesWithTheirLine)
 {
     struct Case {
@@ -179,7 +198,11 @@ TEST(ScenarioReader, RejectsFaultyFilesWithTheirLine)
         {"not YAML", "steps:\n  - run: [1ms\n", 3,
          "not valid YAML: end of sequence flow not found"},
         {"brackets nested too deep", "steps: " + std::string(100, '[') + "\n", 1,
-         "brackets nested more than 64 deep"},
+         "nested more than 64 levels deep"},
+        {"items nested too deep", "steps:\n" + Repeat("- ", 100) + "x\n", 1,
+         "nested more than 64 levels deep"},
+        {"maps indented too deep", "steps: []\nname:\n" + Staircase(100), 1,
+         "nested more than 64 levels deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
