@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -218,6 +223,55 @@ TEST_F(RunnerTest, JUnitReportHoldsOneTestcasePerScenario)
     const std::vector<std::pair<QString, QString>> expected = {
         {"lights", ""}, {"<dark & quiet>", bad + ":4: expected RB0=0 at 1 ms (step 2500), got 1"}};
     EXPECT_EQ(testcases, expected);
+}
+
+// On a full disk no file appears and nothing looks like a pass: one message, status 2.
+TEST_F(RunnerTest, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    const QString mountPoint = Temp.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "needs a 16 KB tmpfs to fill, and mounting one failed ("
+                     << std::strerror(errno) << "); run as root to test writing onto a full disk";
+    }
+    struct Unmount {
+        QByteArray Path;
+        ~Unmount() { ::umount2(Path.constData(), MNT_DETACH); }
+    } unmount{mountPoint.toLocal8Bit()};
+    {
+        std::ofstream filler((mountPoint + "/filler").toStdString(), std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && filler; ++i) {
+            filler << block << std::flush;
+        }
+    }
+    const QString passing = Write("pass.yaml", "steps:\n  - run: 1ms\n");
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString file;
+        QString out; // a scenario's result line comes before its report is written
+    };
+    const Case cases[] = {
+        {"waveform", {"--steps", "2000", "--vcd", mountPoint + "/run.vcd"}, "run.vcd", ""},
+        {"snapshot",
+         {"--layout", Layout("led_chaser"), "--snapshot", mountPoint + "/run.png"},
+         "run.png",
+         ""},
+        {"JUnit report",
+         {"--scenario", passing, "--junit", mountPoint + "/report.xml"},
+         "report.xml",
+         "PASS pass (2500 steps, 1 ms)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutput run = Run(QStringList{Hex("led_chaser")} + c.args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, "velostra-run: Cannot write '" + mountPoint + "/" + c.file +
+                               "': No space left on device\n");
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList{"filler"});
+    }
 }
 
 // The rising edges of RB0 in a VCD file, in ns.
