@@ -221,7 +221,7 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::Error& e) {
         // A missing value: CLI11 names the option before a colon.
         const std::string text = e.what();
         error = OptionMessage(std::string_view(text).substr(0, text.find(':')));
