@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -183,6 +184,286 @@ std::string BaseName(const std::string& path)
     return std::filesystem::path(path).stem().string();
 }
 
+// One invocation once its arguments are parsed: what it read, the Qt application and off-screen
+// layout parent a circuit needs, and the simulation. Members are destroyed in reverse order, the
+// simulation (and its devices) before their parent and the application.
+struct TRunSession {
+    TRunSession(const RunOptions& options, std::ostream& out, std::ostream& err, const char* argv0)
+        : Options(options), Out(out), Err(err), QtArgv0(argv0)
+    {
+    }
+
+    const RunOptions& Options;
+    std::ostream& Out;
+    std::ostream& Err;
+    std::vector<TScenario> Scenarios;
+    TRunInputs Inputs;
+    int QtArgc = 1;
+    std::string QtArgv0;
+    std::array<char*, 2> QtArgv{};
+    std::unique_ptr<QApplication> Application;
+    std::unique_ptr<QWidget> LayoutParent;
+    std::unique_ptr<TSimulation> Sim;
+    std::optional<TVcdWriter> Vcd;
+};
+
+std::string VersionText() { return std::string("velostra-run ") + VelostraVersion; }
+
+// Every file written needs its folder: found out before anything runs.
+bool CheckOutputFolders(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    for (const auto& [path, what] : {std::pair{&options.VcdPath, "the waveform"},
+                                     std::pair{&options.SnapshotPath, "the snapshot"},
+                                     std::pair{&options.JunitPath, "the JUnit report"}}) {
+        const std::string missing = path->empty() ? "" : MissingFolderError(*path, what);
+        if (!missing.empty()) {
+            session.Err << "velostra-run: " << missing << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadScenarios(TRunSession& session)
+{
+    for (const std::string& path : session.Options.ScenarioPaths) {
+        std::string text;
+        const FileReadResult read = ReadRegularFile(path, MaxScenarioFileBytes, text);
+        if (read.Status != FileReadStatus::Ok) {
+            session.Err << "velostra-run: " << read.Error << '\n';
+            return false;
+        }
+        TScenario scenario;
+        TScenarioError error;
+        if (!ReadScenario(text, scenario, error)) {
+            session.Err << path << ':' << error.Line << ": " << error.Message << '\n';
+            return false;
+        }
+        if (scenario.Name.empty()) {
+            scenario.Name = BaseName(path);
+        }
+        session.Scenarios.push_back(std::move(scenario));
+    }
+    return true;
+}
+
+bool ReadProgram(TRunSession& session)
+{
+    std::vector<std::string> hexLines;
+    std::vector<std::string> idWords;
+    try {
+        const HexLoadResult load =
+            ReadHexProgram(session.Options.HexPath, hexLines, session.Inputs.ProgramWords, idWords);
+        if (load.Status != HexLoadStatus::Ok) {
+            session.Err << load.Message << '\n';
+            return false;
+        }
+    } catch (const std::exception& e) {
+        session.Err << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
+// A circuit needs Qt's widgets, off screen when there is no display to show them on, the
+// plug-ins beside the executable and the layout file's text.
+bool SetUpCircuit(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    if (options.LayoutPath.empty()) {
+        return true;
+    }
+    TRunInputs& inputs = session.Inputs;
+    const FileReadResult read =
+        ReadRegularFile(options.LayoutPath, MaxLayoutFileBytes, inputs.LayoutText);
+    if (read.Status != FileReadStatus::Ok) {
+        session.Err << "velostra-run: " << read.Error << '\n';
+        return false;
+    }
+    inputs.HasLayout = true;
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        qInstallMessageHandler(QuietQtMessages);
+        session.QtArgv = {session.QtArgv0.data(), nullptr};
+        session.Application = std::make_unique<QApplication>(session.QtArgc, session.QtArgv.data());
+    }
+    std::ostream& err = session.Err;
+    const std::string loadError = LoadCircuitParts(
+        inputs, QCoreApplication::applicationDirPath(),
+        [&err](const std::string& line) { err << "velostra-run: " << line << '\n'; });
+    if (!loadError.empty()) {
+        err << "velostra-run: " << loadError << '\n';
+        return false;
+    }
+    session.LayoutParent = MakeLayoutParent();
+    return true;
+}
+
+// The circuit as the first run loads it: a missing plug-in, a damaged layout or a scenario step
+// the circuit cannot take stops everything before anything runs.
+bool CheckCircuit(TRunSession& session)
+{
+    TLayoutLoadReport report;
+    session.Sim = MakeSimulation(session.Inputs, session.LayoutParent.get(), &report);
+    const RunOptions& options = session.Options;
+    if (session.Inputs.HasLayout) {
+        const std::vector<std::string> messages = LayoutLoadMessages(report);
+        std::size_t missing = 0;
+        for (const std::string& message : messages) {
+            session.Err << options.LayoutPath << ": " << message;
+            if (message == "Missing Plugin" && missing < report.MissingIds.size()) {
+                session.Err << ' ' << report.MissingIds[missing++];
+            }
+            session.Err << '\n';
+        }
+        if (!messages.empty()) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
+        const std::string problem =
+            CheckScenarioAgainstCircuit(session.Scenarios[i], options.ScenarioPaths[i],
+                                        session.Inputs.HasLayout ? session.Sim.get() : nullptr);
+        if (!problem.empty()) {
+            session.Err << problem << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SnapshotNow(const TRunSession& session, const std::string& path)
+{
+    return WriteSnapshot(*session.Sim, session.Inputs.MoveIcon, path);
+}
+
+void StartRecording(TRunSession& session, TCircuitRun& run)
+{
+    if (!session.Options.VcdPath.empty()) {
+        session.Vcd.emplace(VersionText());
+        run.RecordTo(*session.Vcd, &session.Inputs.ProgramWords);
+    }
+}
+
+// Writes the waveform and the final snapshot; false, with the message given, when one fails.
+bool FinishFiles(TRunSession& session, const TCircuitRun& run)
+{
+    std::string error;
+    if (session.Vcd) {
+        session.Vcd->Finish(run.TimeNs());
+        error = WriteFileAtomically(session.Options.VcdPath, session.Vcd->Text());
+    }
+    if (error.empty() && !session.Options.SnapshotPath.empty()) {
+        error = SnapshotNow(session, session.Options.SnapshotPath);
+    }
+    if (!error.empty()) {
+        session.Err << "velostra-run: " << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+// --steps, --until and --poke, then the chip's state.
+int RunSteps(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    TCircuitRun run(*session.Sim, options.ClockSpeed >= 0 ? options.ClockSpeed : DefaultClockSpeed);
+    if (options.Trace) {
+        run.TraceTo(options.Json ? session.Err : session.Out,
+                    TraceTexts(session.Inputs.ProgramWords));
+    }
+    StartRecording(session, run);
+    std::vector<PinPoke> pokes = options.Pokes;
+    std::stable_sort(pokes.begin(), pokes.end(), [](const PinPoke& a, const PinPoke& b) {
+        return a.BeforeStep < b.BeforeStep;
+    });
+    bool stopped = false;
+    for (const PinPoke& poke : pokes) {
+        if (poke.BeforeStep >= options.Steps) {
+            break;
+        }
+        stopped = run.Advance(poke.BeforeStep - run.Steps(), options.UntilAddress);
+        if (stopped) {
+            break;
+        }
+        run.Poke(poke.PortB ? poke.Bit + 5 : poke.Bit, poke.Value);
+    }
+    if (!stopped) {
+        run.Advance(options.Steps - run.Steps(), options.UntilAddress);
+    }
+    if (!FinishFiles(session, run)) {
+        return RunExitFailure;
+    }
+    if (options.Json) {
+        WriteJson(session.Out, *session.Sim->Emu);
+    } else {
+        WriteSummary(session.Out, *session.Sim->Emu, run.Steps());
+    }
+    return RunExitOk;
+}
+
+// Each scenario on a fresh chip and circuit, a result line each, then the JUnit report.
+int RunScenarios(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    std::vector<TScenarioResult> results;
+    for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
+        const TScenario& scenario = session.Scenarios[i];
+        const std::string& file = options.ScenarioPaths[i];
+        if (i > 0) {
+            session.Sim.reset();
+            session.Sim = MakeSimulation(session.Inputs, session.LayoutParent.get(), nullptr);
+        }
+        const int clock = options.ClockSpeed >= 0    ? options.ClockSpeed
+                          : scenario.ClockSpeed >= 0 ? scenario.ClockSpeed
+                                                     : DefaultClockSpeed;
+        TCircuitRun run(*session.Sim, clock);
+        if (options.Trace) {
+            run.TraceTo(session.Out, TraceTexts(session.Inputs.ProgramWords));
+        }
+        StartRecording(session, run);
+        const auto started = std::chrono::steady_clock::now();
+        const TScenarioOutcome outcome =
+            PlayScenario(run, scenario, file, [&session](const std::string& path) {
+                return SnapshotNow(session, path);
+            });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (!outcome.WriteError.empty()) {
+            session.Err << outcome.WriteError << '\n';
+            return RunExitFailure;
+        }
+        if (!FinishFiles(session, run)) {
+            return RunExitFailure;
+        }
+        if (outcome.Passed) {
+            session.Out << "PASS " << scenario.Name << " (" << run.Steps() << " steps, "
+                        << MillisecondsText(run.TimeNs()) << ")\n";
+        } else {
+            session.Err << outcome.Failure << '\n';
+            session.Out << "FAIL " << scenario.Name << '\n';
+        }
+        results.push_back(TScenarioResult{scenario.Name, file, outcome.Passed, outcome.Failure,
+                                          seconds, run.Steps()});
+    }
+    if (!options.JunitPath.empty()) {
+        const QByteArray xml = JUnitReportXml("velostra-run", results);
+        const std::string error =
+            WriteFileAtomically(options.JunitPath, std::string_view(xml.constData(), xml.size()));
+        if (!error.empty()) {
+            session.Err << "velostra-run: " << error << '\n';
+            return RunExitFailure;
+        }
+    }
+    const bool allPassed = std::all_of(results.begin(), results.end(),
+                                       [](const TScenarioResult& result) { return result.Passed; });
+    return allPassed ? RunExitOk : RunExitCheckFailed;
+}
+
 } // namespace
 
 bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options,
@@ -322,227 +603,12 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "velostra-run " << VelostraVersion << '\n';
         return RunExitOk;
     }
-
-    // Every file written needs its folder: found out before anything runs.
-    for (const auto& [path, what] : {std::pair{&options.VcdPath, "the waveform"},
-                                     std::pair{&options.SnapshotPath, "the snapshot"},
-                                     std::pair{&options.JunitPath, "the JUnit report"}}) {
-        if (!path->empty()) {
-            const std::string missing = MissingFolderError(*path, what);
-            if (!missing.empty()) {
-                err << "velostra-run: " << missing << '\n';
-                return RunExitFailure;
-            }
-        }
-    }
-
-    std::vector<TScenario> scenarios;
-    for (const std::string& path : options.ScenarioPaths) {
-        std::string text;
-        const FileReadResult read = ReadRegularFile(path, MaxScenarioFileBytes, text);
-        if (read.Status != FileReadStatus::Ok) {
-            err << "velostra-run: " << read.Error << '\n';
-            return RunExitFailure;
-        }
-        TScenario scenario;
-        TScenarioError scenarioError;
-        if (!ReadScenario(text, scenario, scenarioError)) {
-            err << path << ':' << scenarioError.Line << ": " << scenarioError.Message << '\n';
-            return RunExitFailure;
-        }
-        if (scenario.Name.empty()) {
-            scenario.Name = BaseName(path);
-        }
-        scenarios.push_back(std::move(scenario));
-    }
-
-    TRunInputs inputs;
-    std::vector<std::string> hexLines;
-    std::vector<std::string> idWords;
-    try {
-        const HexLoadResult load =
-            ReadHexProgram(options.HexPath, hexLines, inputs.ProgramWords, idWords);
-        if (load.Status != HexLoadStatus::Ok) {
-            err << load.Message << '\n';
-            return RunExitFailure;
-        }
-    } catch (const std::exception& e) {
-        err << e.what() << '\n';
+    TRunSession session(options, out, err, argv0);
+    if (!CheckOutputFolders(session) || !ReadScenarios(session) || !ReadProgram(session) ||
+        !SetUpCircuit(session) || !CheckCircuit(session)) {
         return RunExitFailure;
     }
-
-    // A circuit needs Qt's widgets: off screen when there is no display to show them on.
-    std::unique_ptr<QApplication> application;
-    int qtArgc = 1;
-    std::string qtArgv0 = argv0;
-    char* qtArgv[] = {qtArgv0.data(), nullptr};
-    std::unique_ptr<QWidget> layoutParent;
-    if (!options.LayoutPath.empty()) {
-        const FileReadResult read =
-            ReadRegularFile(options.LayoutPath, MaxLayoutFileBytes, inputs.LayoutText);
-        if (read.Status != FileReadStatus::Ok) {
-            err << "velostra-run: " << read.Error << '\n';
-            return RunExitFailure;
-        }
-        inputs.HasLayout = true;
-        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-            std::getenv("QT_QPA_PLATFORM") == nullptr) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-        if (QCoreApplication::instance() == nullptr) {
-            qInstallMessageHandler(QuietQtMessages);
-            application = std::make_unique<QApplication>(qtArgc, qtArgv);
-        }
-        const std::string loadError = LoadCircuitParts(
-            inputs, QCoreApplication::applicationDirPath(),
-            [&err](const std::string& line) { err << "velostra-run: " << line << '\n'; });
-        if (!loadError.empty()) {
-            err << "velostra-run: " << loadError << '\n';
-            return RunExitFailure;
-        }
-        layoutParent = MakeLayoutParent();
-    }
-
-    // The circuit as the first run loads it: its faults stop everything before anything runs.
-    TLayoutLoadReport report;
-    std::unique_ptr<TSimulation> sim = MakeSimulation(inputs, layoutParent.get(), &report);
-    if (inputs.HasLayout) {
-        const std::vector<std::string> messages = LayoutLoadMessages(report);
-        std::size_t missing = 0;
-        for (const std::string& message : messages) {
-            err << options.LayoutPath << ": " << message;
-            if (message == "Missing Plugin" && missing < report.MissingIds.size()) {
-                err << ' ' << report.MissingIds[missing++];
-            }
-            err << '\n';
-        }
-        if (!messages.empty()) {
-            return RunExitFailure;
-        }
-    }
-    for (std::size_t i = 0; i < scenarios.size(); ++i) {
-        const std::string problem = CheckScenarioAgainstCircuit(
-            scenarios[i], options.ScenarioPaths[i], inputs.HasLayout ? sim.get() : nullptr);
-        if (!problem.empty()) {
-            err << problem << '\n';
-            return RunExitFailure;
-        }
-    }
-
-    std::optional<TVcdWriter> vcd;
-    const auto snapshot = [&](const std::string& path) {
-        return WriteSnapshot(*sim, inputs.MoveIcon, path);
-    };
-    const auto finishFiles = [&](const TCircuitRun& run) {
-        if (vcd) {
-            vcd->Finish(run.TimeNs());
-            const std::string written = WriteFileAtomically(options.VcdPath, vcd->Text());
-            if (!written.empty()) {
-                err << "velostra-run: " << written << '\n';
-                return false;
-            }
-        }
-        if (!options.SnapshotPath.empty()) {
-            const std::string written = snapshot(options.SnapshotPath);
-            if (!written.empty()) {
-                err << "velostra-run: " << written << '\n';
-                return false;
-            }
-        }
-        return true;
-    };
-    const std::string version = std::string("velostra-run ") + VelostraVersion;
-
-    if (scenarios.empty()) {
-        TCircuitRun run(*sim, options.ClockSpeed >= 0 ? options.ClockSpeed : DefaultClockSpeed);
-        if (options.Trace) {
-            run.TraceTo(options.Json ? err : out, TraceTexts(inputs.ProgramWords));
-        }
-        if (!options.VcdPath.empty()) {
-            vcd.emplace(version);
-            run.RecordTo(*vcd, &inputs.ProgramWords);
-        }
-        std::vector<PinPoke> pokes = options.Pokes;
-        std::stable_sort(pokes.begin(), pokes.end(), [](const PinPoke& a, const PinPoke& b) {
-            return a.BeforeStep < b.BeforeStep;
-        });
-        bool stopped = false;
-        for (const PinPoke& poke : pokes) {
-            if (poke.BeforeStep >= options.Steps) {
-                break;
-            }
-            stopped = run.Advance(poke.BeforeStep - run.Steps(), options.UntilAddress);
-            if (stopped) {
-                break;
-            }
-            run.Poke(poke.PortB ? poke.Bit + 5 : poke.Bit, poke.Value);
-        }
-        if (!stopped) {
-            run.Advance(options.Steps - run.Steps(), options.UntilAddress);
-        }
-        if (!finishFiles(run)) {
-            return RunExitFailure;
-        }
-        if (options.Json) {
-            WriteJson(out, *sim->Emu);
-        } else {
-            WriteSummary(out, *sim->Emu, run.Steps());
-        }
-        return RunExitOk;
-    }
-
-    std::vector<TScenarioResult> results;
-    for (std::size_t i = 0; i < scenarios.size(); ++i) {
-        const TScenario& scenario = scenarios[i];
-        const std::string& file = options.ScenarioPaths[i];
-        if (i > 0) {
-            sim.reset();
-            sim = MakeSimulation(inputs, layoutParent.get(), nullptr);
-        }
-        const int clock = options.ClockSpeed >= 0    ? options.ClockSpeed
-                          : scenario.ClockSpeed >= 0 ? scenario.ClockSpeed
-                                                     : DefaultClockSpeed;
-        TCircuitRun run(*sim, clock);
-        if (options.Trace) {
-            run.TraceTo(out, TraceTexts(inputs.ProgramWords));
-        }
-        if (!options.VcdPath.empty()) {
-            vcd.emplace(version);
-            run.RecordTo(*vcd, &inputs.ProgramWords);
-        }
-        const auto started = std::chrono::steady_clock::now();
-        const TScenarioOutcome outcome = PlayScenario(run, scenario, file, snapshot);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (!outcome.WriteError.empty()) {
-            err << outcome.WriteError << '\n';
-            return RunExitFailure;
-        }
-        if (!finishFiles(run)) {
-            return RunExitFailure;
-        }
-        if (outcome.Passed) {
-            out << "PASS " << scenario.Name << " (" << run.Steps() << " steps, "
-                << MillisecondsText(run.TimeNs()) << ")\n";
-        } else {
-            err << outcome.Failure << '\n';
-            out << "FAIL " << scenario.Name << '\n';
-        }
-        results.push_back(TScenarioResult{scenario.Name, file, outcome.Passed, outcome.Failure,
-                                          seconds, run.Steps()});
-    }
-    if (!options.JunitPath.empty()) {
-        const QByteArray xml = JUnitReportXml("velostra-run", results);
-        const std::string written =
-            WriteFileAtomically(options.JunitPath, std::string_view(xml.constData(), xml.size()));
-        if (!written.empty()) {
-            err << "velostra-run: " << written << '\n';
-            return RunExitFailure;
-        }
-    }
-    const bool allPassed = std::all_of(results.begin(), results.end(),
-                                       [](const TScenarioResult& result) { return result.Passed; });
-    return allPassed ? RunExitOk : RunExitCheckFailed;
+    return session.Scenarios.empty() ? RunSteps(session) : RunScenarios(session);
 }
 
 } // namespace velostra
