@@ -85,15 +85,17 @@ void CPicEmu::BuildOps()
 }
 
 // The state the run loop keeps in machine registers rather than in the fields: PC, W, STATUS
-// and the countdown to the next checked step. WriteBack hands them to the fields before the
-// register door, the timer or the per-step sequence look at the fields; Reload takes back what
-// those can change. The register door never changes W.
+// (with Z held apart, so that setting it is a single store) and the countdown to the next
+// checked step. WriteBack hands them to the fields before the register door, the timer or the
+// per-step sequence look at the fields; Reload takes back what those can change. The register
+// door never changes W.
 struct CPicEmu::TRun {
     CPicEmu& Emu;
     int Pc;
     int Remaining;
     uint8_t W;
-    uint8_t Status;
+    uint8_t Status; // every bit but Z
+    bool Zero;      // STATUS.Z
 
     [[gnu::always_inline]] void WriteBack()
     {
@@ -101,15 +103,15 @@ struct CPicEmu::TRun {
         Emu.PC = Pc;
         Emu.SetPCL(Pc);
         Emu.W = W;
-        Emu.Regs[Reg::Status] = Status;
-        Emu.Regs[Reg::Status | Reg::Bank1] = Status;
+        Emu.Regs[Reg::Status] = StatusByte();
+        Emu.Regs[Reg::Status | Reg::Bank1] = StatusByte();
         Emu.RunRemaining = Remaining;
     }
 
     [[gnu::always_inline]] void Reload()
     {
         Pc = Emu.PC;
-        Status = Emu.Regs[velostra::Reg::Status];
+        SetStatusByte(Emu.Regs[velostra::Reg::Status]);
         Remaining = Emu.RunRemaining;
     }
 
@@ -123,7 +125,7 @@ struct CPicEmu::TRun {
         } else if constexpr (Class == TOperand::Port) {
             return Emu.Regs[Bank1Selected() ? f | Reg::Bank1 : f];
         } else if constexpr (Class == TOperand::Status) {
-            return Status;
+            return StatusByte();
         } else {
             WriteBack();
             return Emu.ReadRegister(f);
@@ -145,7 +147,7 @@ struct CPicEmu::TRun {
                 Remaining = Emu.RunRemaining;
             }
         } else if constexpr (Class == TOperand::Status) {
-            Status = value; // both copies, at WriteBack
+            SetStatusByte(value); // both copies, at WriteBack
         } else {
             WriteBack();
             Emu.WriteRegister(f, value);
@@ -167,11 +169,17 @@ struct CPicEmu::TRun {
     {
         return (Status & velostra::StatusBit::RP0) != 0;
     }
-    [[gnu::always_inline]] void SetZ(bool on)
+    [[gnu::always_inline]] uint8_t StatusByte() const
     {
-        Status = static_cast<uint8_t>((Status & ~velostra::StatusBit::Z) |
-                                      (on ? velostra::StatusBit::Z : 0));
+        return static_cast<uint8_t>((Status & ~velostra::StatusBit::Z) |
+                                    (Zero ? velostra::StatusBit::Z : 0));
     }
+    [[gnu::always_inline]] void SetStatusByte(uint8_t value)
+    {
+        Status = value;
+        Zero = (value & velostra::StatusBit::Z) != 0;
+    }
+    [[gnu::always_inline]] void SetZ(bool on) { Zero = on; }
     [[gnu::always_inline]] void SetC(bool on)
     {
         Status = static_cast<uint8_t>((Status & ~velostra::StatusBit::C) |
@@ -475,7 +483,8 @@ int CPicEmu::RunSteps(int maxSteps, int breakpointPc, bool watchPorts, int lastP
         ScheduleCheckedStep();
     }
 
-    TRun run{*this, PC & velostra::PcMask, RunRemaining, W, Regs[velostra::Reg::Status]};
+    TRun run{*this, PC & velostra::PcMask, RunRemaining, W, 0, false};
+    run.SetStatusByte(Regs[velostra::Reg::Status]);
     // A PC outside the 13-bit range (never produced by execution) runs the erased word.
     const TOp* op = &Ops[static_cast<std::size_t>(
         static_cast<unsigned>(PC) < static_cast<unsigned>(OpSlots) ? PC : OpSlots - 1)];
