@@ -1,6 +1,6 @@
 // circuit_bench: the LED chaser on its eight-LED layout, headless as velostra-run runs it, for 1 s
 // and 10 s of simulated time at 10 MHz (2.5 M steps a second, a device update every 125000), with
-// and without the waveform dump. Real time is 2.5 M steps/s; the aim is 40x that.
+// and without the waveform dump, in wall time. Real time is 2.5 M steps/s; the aim is 40x that.
 #include "circuit_run.h"
 #include "clock_speed.h"
 #include "hex_file.h"
@@ -112,6 +112,7 @@ BENCHMARK(BM_LedChaserCircuit)
     ->Args({10, 0})
     ->Args({1, 1})
     ->Args({10, 1})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
