@@ -82,6 +82,8 @@ int RunVelostra(int& argc, char** argv)
     QApplication::processEvents();
 
     QApplication::setApplicationName(QStringLiteral("Velostra"));
+    // Lets the desktop match the window to its menu entry (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velostra.Velostra"));
 
     std::unique_ptr<TForm1> form1;
     try {
