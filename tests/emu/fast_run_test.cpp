@@ -373,8 +373,12 @@ TEST(FastRunTest, RunsMatchSteppingFieldByFieldAndPropagationByPropagation)
             // Batches of every size, a breakpoint now and then, devices joined or not.
             const int batch =
                 generator.Below(4) == 0 ? 1 + generator.Below(8) : 1 + generator.Below(3000);
-            const int breakpoint =
-                generator.Below(3) == 0 ? generator.Below(0x40) : CPicEmu::NoBreakpoint;
+            // Breakpoints in the program and past it, where only erased words run.
+            int breakpoint = CPicEmu::NoBreakpoint;
+            if (generator.Below(3) == 0) {
+                breakpoint =
+                    generator.Below(8) == 0 ? 0x3F8 + generator.Below(0x10) : generator.Below(0x40);
+            }
             steppedHost.Joined = runHost.Joined = generator.Below(5) != 0;
 
             const TBatchOutcome expected = StepBatch(stepped, steppedHost, batch, breakpoint);
