@@ -139,6 +139,7 @@ private:
     int RunRemaining = 0;
     int RunIntervalSteps = 0;
     bool WatchPorts = false;
+    bool PortWritesChecked = false; // WatchPorts, or GIE with INTE or RBIE, at the last schedule
     int WatchLastPortA = 0;
     int WatchLastPortB = 0;
     int BreakpointSlot = -1; // the Ops entry the breakpoint operation covers, -1 for none

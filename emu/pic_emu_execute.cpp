@@ -817,5 +817,6 @@ int CPicEmu::EndRun()
     RunRemaining = 0;
     RunIntervalSteps = 0;
     WatchPorts = false;
+    PortWritesChecked = false;
     return stepsDone;
 }

@@ -108,6 +108,8 @@ inline void CPicEmu::ScheduleCheckedStep()
     }
     RunRemaining = steps;
     RunIntervalSteps = steps;
+    // INTCON writes end at a checked step, so this holds until the next one is scheduled.
+    PortWritesChecked = WatchPorts || (GieLatch != 0 && (InteLatch != 0 || RbieLatch != 0));
 }
 
 // Applies the unchecked steps executed since the last update: each one counted, advanced the
@@ -169,6 +171,13 @@ inline void CPicEmu::OnPortWritten(int address)
 {
     namespace Reg = velostra::Reg;
     const int portB = Regs[Reg::PortB];
+    if (!PortWritesChecked) {
+        if (address == Reg::PortB && RunRemaining > 1) {
+            PrevRB0 = portB & 1;
+            PrevPortB = portB;
+        }
+        return;
+    }
     if (WatchPorts && (Regs[Reg::PortA] != WatchLastPortA || portB != WatchLastPortB)) {
         CheckThisStep();
     }
