@@ -512,6 +512,14 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
         error = "unknown option " + app.remaining().front();
         return false;
     }
+    // CLI11 takes "-1" for a value; as before, whatever starts with '-' is an option.
+    const auto dashed = std::find_if(files.begin(), files.end(), [](const std::string& file) {
+        return file.size() > 1 && file[0] == '-';
+    });
+    if (dashed != files.end()) {
+        error = "unknown option " + *dashed;
+        return false;
+    }
     if (files.size() > 1) {
         error = "only one program file may be given";
         return false;

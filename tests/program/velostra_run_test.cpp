@@ -140,6 +140,7 @@ TEST(ParseRunArguments, NamesTheFaultInItsMessage)
         {"two programs", {"a.hex", "b.hex"}, "only one program file may be given"},
         {"unknown option", {"a.hex", "--fast"}, "unknown option --fast"},
         {"unknown short option", {"a.hex", "-x"}, "unknown option -x"},
+        {"a number is no program file", {"-1"}, "unknown option -1"},
         {"steps without value", {"a.hex", "--steps"}, "--steps needs a whole number of steps"},
         {"steps takes the next option as its value",
          {"a.hex", "--steps", "--json"},
