@@ -3,8 +3,8 @@
 # SECONDS (default 60), one after another, printing its executions. A crash, leak, timeout or
 # broken invariant fails the script and names the reproducer; replay it with
 #   build-fuzz/fuzz/fuzz_<target> <reproducer>
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: hex layout disassembler core, and
-# any other fuzz_<name> built in build-fuzz/fuzz/)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: hex layout disassembler core
+# scenario run_arguments; default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +40,7 @@ seeds_for() {
     layout) echo tests/data/layouts examples/layouts ;;
     disassembler) echo fuzz/corpus/disassembler ;;
     core) echo fuzz/corpus/core ;;
+    scenario) echo examples/scenarios ;;
     *) [ -d "fuzz/corpus/$1" ] && echo "fuzz/corpus/$1" ;;
     esac
 }
@@ -47,6 +48,8 @@ max_len_for() {
     case "$1" in
     disassembler) echo 64 ;;
     core) echo 4096 ;;
+    run_arguments) echo 1024 ;;
+    scenario) echo 2048 ;;
     *) echo 8192 ;;
     esac
 }
