@@ -12,9 +12,10 @@ seconds="${1:-60}"
 shift || true
 build="${VELOSTRA_FUZZ_BUILD:-build-fuzz}"
 
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOSTRA_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++ >"$build.configure.log" 2>&1 || {
-    cat "$build.configure.log" >&2
+    -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 || {
+    cat "$build/configure.log" >&2
     exit 1
 }
 cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || {
