@@ -4,9 +4,26 @@
 #include "layout_image.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
 namespace velostra {
+
+namespace {
+constexpr int WindowFontPixelSize = 11;
+const QColor WindowSilver{192, 192, 192};
+} // namespace
+
+void SetWindowLook(QWidget& widget)
+{
+    QFont font = widget.font();
+    font.setPixelSize(WindowFontPixelSize);
+    widget.setFont(font);
+    QPalette silver = widget.palette();
+    silver.setColor(QPalette::Window, WindowSilver);
+    silver.setColor(QPalette::Button, WindowSilver);
+    widget.setPalette(silver);
+}
 
 QImage LayoutSnapshot(QSize imageSize, const std::vector<std::unique_ptr<TPlugin>>& devices,
                       const std::vector<std::unique_ptr<TPluginContainer>>& containers,

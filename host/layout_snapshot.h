@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSize>
 
+class QWidget;
+
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,11 @@ inline constexpr int DefaultLayoutImageWidthPx = 542;
 inline constexpr int DefaultLayoutImageHeightPx = 570;
 inline constexpr int DefaultLayoutGroupWidthPx = 553;
 inline constexpr int DefaultLayoutGroupHeightPx = 590;
+
+// Gives `widget` the main window's font (11 pixels) and silver window and button colours, which
+// device panels inherit from their parent: a stand-in parent for the window's layout group box
+// then shows the devices with the window's pixels.
+void SetWindowLook(QWidget& widget);
 
 // `imageOffset` is the image's position inside the parent of the device panels. Panels are
 // rendered in placement order, so a later device covers an earlier one, as on screen.

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,9 +25,6 @@ namespace velostra {
 namespace {
 
 constexpr const char* ErasedWordText = "3FFF";
-// The window's look, which device panels inherit from it: an 11-pixel font on a silver ground.
-constexpr int LayoutFontPixelSize = 11;
-const QColor LayoutSilver{192, 192, 192};
 constexpr const char* MoveIconPath = "icons/move.bmp";
 constexpr int StatusAddress = 0x03;
 constexpr int IntconAddress = 0x0B;
@@ -78,13 +74,7 @@ std::unique_ptr<QWidget> MakeLayoutParent()
 {
     auto parent = std::make_unique<QWidget>();
     parent->setAttribute(Qt::WA_DontShowOnScreen);
-    QFont font = parent->font();
-    font.setPixelSize(LayoutFontPixelSize);
-    parent->setFont(font);
-    QPalette silver = parent->palette();
-    silver.setColor(QPalette::Window, LayoutSilver);
-    silver.setColor(QPalette::Button, LayoutSilver);
-    parent->setPalette(silver);
+    SetWindowLook(*parent);
     parent->resize(DefaultLayoutGroupWidthPx, DefaultLayoutGroupHeightPx);
     // Shown, so the panels' children count as visible for hit tests, as on screen.
     parent->show();
