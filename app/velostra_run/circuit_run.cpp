@@ -418,6 +418,10 @@ std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::st
                                           : " devices (0-" + std::to_string(count - 1) + ")"));
         }
         const TPlugin& device = *sim->Devices[static_cast<std::size_t>(step.Device)];
+        if (device.Panel == nullptr) {
+            return Where(file, step.Line) + action + " names device " +
+                   std::to_string(step.Device) + ", which has no panel to click";
+        }
         if (step.X >= device.Width || step.Y >= device.Height) {
             return Where(file, step.Line) + action + " at (" + std::to_string(step.X) + ", " +
                    std::to_string(step.Y) + ") is outside device " + std::to_string(step.Device) +
