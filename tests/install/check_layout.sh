@@ -42,14 +42,14 @@ for program in velostra velostra-run; do
     [ "$link" = "../$run/$program" ] || problem "bin/$program links to '$link'"
 done
 
-# Nothing installed may lean on the build tree: no RPATH/RUNPATH, no build path in any file.
+# Nothing installed may lean on the build tree: no RPATH/RUNPATH in a binary, no build path in
+# any other file (a debug binary may quote its generated sources' paths in assertion texts).
 while IFS= read -r -d '' file; do
     if file -b "$file" | grep -q '^ELF'; then
         if readelf -d "$file" | grep -Eq 'R(UN)?PATH'; then
             problem "$file carries an RPATH: $(readelf -d "$file" | grep -E 'R(UN)?PATH')"
         fi
-    fi
-    if grep -qF "$build" "$file"; then
+    elif grep -qF "$build" "$file"; then
         problem "$file names the build tree $build"
     fi
 done < <(find "$prefix" -type f -print0)
