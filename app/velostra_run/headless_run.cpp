@@ -355,7 +355,11 @@ bool FinishFiles(TRunSession& session, const TCircuitRun& run)
     std::string error;
     if (session.Vcd) {
         session.Vcd->Finish(run.TimeNs());
-        error = WriteFileAtomically(session.Options.VcdPath, session.Vcd->Text());
+        error = session.Vcd->Overflowed()
+                    ? "the waveform for '" + session.Options.VcdPath + "' grew past " +
+                          std::to_string(session.Vcd->MaxBytes() / (1024 * 1024)) +
+                          " MB and was not written: record a shorter run"
+                    : WriteFileAtomically(session.Options.VcdPath, session.Vcd->Text());
     }
     if (error.empty() && !session.Options.SnapshotPath.empty()) {
         error = SnapshotNow(session, session.Options.SnapshotPath);

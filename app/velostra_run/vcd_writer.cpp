@@ -30,7 +30,7 @@ constexpr const char* PinNames[PinSignals] = {"RA0", "RA1", "RA2", "RA3", "RA4",
 
 } // namespace
 
-TVcdWriter::TVcdWriter(const std::string& version)
+TVcdWriter::TVcdWriter(const std::string& version, std::size_t maxBytes) : Limit(maxBytes)
 {
     Buffer.reserve(1 << 16);
     Buffer += "$version " + version + " $end\n$timescale 1 ns $end\n$scope module PIC16F84 $end\n";
@@ -59,6 +59,11 @@ void TVcdWriter::AppendTime(long long timeNs)
 
 void TVcdWriter::Record(long long timeNs, uint64_t state)
 {
+    if (Buffer.size() > Limit) {
+        Overflow = true;
+        LastState = state;
+        return;
+    }
     const bool first = !HasSample;
     const uint64_t changed = first ? ~uint64_t{0} : state ^ LastState;
     if (timeNs != LastTimeNs || first) {

@@ -6,15 +6,20 @@
 
 #include "pic_emu.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace velostra {
 
+// The dump is kept in memory until the run ends; past this size it stops growing and the run
+// reports it instead of exhausting memory.
+inline constexpr std::size_t DefaultMaxVcdBytes = std::size_t{256} * 1024 * 1024;
+
 class TVcdWriter {
 public:
     // Writes the header; `version` names the program that made the dump.
-    explicit TVcdWriter(const std::string& version);
+    explicit TVcdWriter(const std::string& version, std::size_t maxBytes = DefaultMaxVcdBytes);
 
     // The chip's state at `timeNs` (never earlier than the last sample). The first sample gives
     // every initial value; later ones record only the signals that changed.
@@ -31,6 +36,9 @@ public:
 
     // The dump so far.
     const std::string& Text() const { return Buffer; }
+    // True once the dump passed its size bound: it is incomplete and must not be written.
+    bool Overflowed() const { return Overflow; }
+    std::size_t MaxBytes() const { return Limit; }
 
     static uint64_t Pack(const CPicEmu& emu)
     {
@@ -44,6 +52,8 @@ private:
     void AppendTime(long long timeNs);
 
     std::string Buffer;
+    std::size_t Limit = DefaultMaxVcdBytes;
+    bool Overflow = false;
     uint64_t LastState = 0;
     long long LastTimeNs = -1;
     bool HasSample = false;

@@ -49,4 +49,25 @@ TEST(VcdWriter, WritesOnlyChanges)
     EXPECT_EQ(vcd.Text(), header + initial + "#800\n1%\n1&\n0&\n#2000\n");
 }
 
+// A dump past its bound stops growing and says so, so a run that changes a pin every step cannot
+// exhaust memory.
+TEST(VcdWriter, StopsAtItsBound)
+{
+    const auto emu = std::make_unique<CPicEmu>();
+    velostra::TVcdWriter vcd("test", 2000);
+    for (int i = 0; i < 1000; ++i) {
+        emu->SetPortBBit(i % 2, 0);
+        vcd.Sample(400 * i, *emu);
+    }
+    EXPECT_TRUE(vcd.Overflowed());
+    EXPECT_LT(vcd.Text().size(), 2100u);
+
+    velostra::TVcdWriter roomy("test", 100000);
+    for (int i = 0; i < 1000; ++i) {
+        emu->SetPortBBit(i % 2, 0);
+        roomy.Sample(400 * i, *emu);
+    }
+    EXPECT_FALSE(roomy.Overflowed());
+}
+
 } // namespace
