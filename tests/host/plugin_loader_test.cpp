@@ -417,3 +417,18 @@ TEST(UserPluginFolder, FollowsXdgDataHome)
     }
     qputenv("HOME", previousHome);
 }
+
+// A user folder that is the bundled folder under another name is not scanned a second time.
+TEST(LoadPlugins, UserFolderThatIsTheBundledOneIsScannedOnce)
+{
+    TRunDirectory run;
+    run.CopyFile(FIXTURE_KNOWN_PATH, "plugins/known.so");
+    run.WriteGlyph("plugins/unknown.bmp", Qt::red);
+    ASSERT_TRUE(QDir(run.Path()).mkpath("data/velostra"));
+    ASSERT_TRUE(
+        QFile::link(run.Path() + "/plugins", run.Path() + '/' + TRunDirectory::UserPlugins()));
+
+    TDiscovery discovery;
+    EXPECT_EQ(LinesOf(discovery), QStringList{"Plugin:Fixture Known"});
+    EXPECT_EQ(discovery.CreateFuncs.size(), 1u);
+}
