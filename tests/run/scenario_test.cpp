@@ -1,6 +1,7 @@
 // The scenario reader on in-memory texts: every step and key read into its record, durations in
 // every unit, and a table of faulty files, each with its line and message.
 #include "clock_speed.h"
+#include "run_control.h"
 #include "scenario.h"
 
 #include <gtest/gtest.h>
@@ -227,10 +228,14 @@ TEST(ClockSpeeds, MatchTheClockMenu)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(velostra::ClockSpeedIndex(c.text), c.index);
     }
-    // One step is four clock periods.
-    for (const auto& speed : velostra::ClockSpeeds) {
+    // One step is four clock periods, and a batch is 50 ms of them, as in the clock menu.
+    const int batches[] = {125000, 50000, 5000, 500, 50, 5};
+    for (std::size_t i = 0; i < velostra::ClockSpeeds.size(); ++i) {
+        const auto& speed = velostra::ClockSpeeds[i];
         SCOPED_TRACE(speed.MHzText);
         EXPECT_DOUBLE_EQ(4000.0 / (speed.ClockFactor * 4.0), static_cast<double>(speed.StepNs));
+        EXPECT_EQ(velostra::BatchSize(speed.ClockFactor), batches[i]);
+        EXPECT_EQ(batches[i] * speed.StepNs, 50'000'000);
     }
 }
 
