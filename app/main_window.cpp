@@ -5,6 +5,7 @@
 #include "about_window.h"
 #include "artwork.h"
 #include "glyph.h"
+#include "layout_snapshot.h"
 #include "pic_emu.h"
 #include "plugin_loader.h"
 #include "splash_window.h"
@@ -32,9 +33,7 @@ constexpr int BevelWidthPx = 10;
 constexpr int GroupTopPx = 35;
 constexpr int GroupHeightMarginPx = 54;
 constexpr int StatusBarHeightPx = 19;
-constexpr int FontPixelSize = 11;
 constexpr const char* MoveIconPath = "icons/move.bmp";
-const QColor Silver{192, 192, 192};
 
 QFrame* MakeBevel(QWidget* parent)
 {
@@ -55,13 +54,7 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velostra v0.4"));
     setWindowIcon(velostra::WindowIcon());
-    QFont windowFont = font();
-    windowFont.setPixelSize(FontPixelSize);
-    setFont(windowFont);
-    QPalette silver = palette();
-    silver.setColor(QPalette::Window, Silver);
-    silver.setColor(QPalette::Button, Silver);
-    setPalette(silver);
+    velostra::SetWindowLook(*this);
     setMinimumSize(MinimumWidthPx, MinimumHeightPx);
     resize(DefaultWidthPx, DefaultHeightPx);
 
