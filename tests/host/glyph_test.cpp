@@ -61,7 +61,7 @@ TEST(LoadBitmapFile, TruncatedBitmapIsUnreadable)
     QByteArray topDown("BM", 2);
     const auto put = [&topDown](quint32 value, int size) {
         for (int i = 0; i < size; ++i) {
-            topDown.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+            topDown.append(static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0));
         }
     };
     put(54 + 16, 4), put(0, 4), put(54, 4);                            // file header
