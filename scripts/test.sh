@@ -24,6 +24,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 if [ -x build/bench/emu_bench ]; then
     build/bench/emu_bench --benchmark_min_time=0.2
 fi
+if [ -x build/bench/circuit_bench ]; then
+    QT_QPA_PLATFORM=offscreen build/bench/circuit_bench --benchmark_min_time=0.2
+fi
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
