@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -26,10 +27,21 @@ struct TChaserCircuit {
     std::string Error;
 };
 
+// The loaded circuit; it holds widgets, so main() frees it before the application goes.
+std::unique_ptr<TChaserCircuit>& ChaserSlot()
+{
+    static std::unique_ptr<TChaserCircuit> slot;
+    return slot;
+}
+
 // Plug-ins, move icon, program and layout from the build's run directory, once.
 TChaserCircuit& Chaser()
 {
-    static TChaserCircuit circuit = [] {
+    std::unique_ptr<TChaserCircuit>& slot = ChaserSlot();
+    if (slot) {
+        return *slot;
+    }
+    slot = std::make_unique<TChaserCircuit>([] {
         TChaserCircuit loaded;
         const QString runDir = QStringLiteral(VELOSTRA_RUN_DIR);
         loaded.Error = velostra::LoadCircuitParts(loaded.Inputs, runDir, [](const std::string&) {});
@@ -50,8 +62,8 @@ TChaserCircuit& Chaser()
         loaded.Inputs.HasLayout = true;
         loaded.Parent = velostra::MakeLayoutParent();
         return loaded;
-    }();
-    return circuit;
+    }());
+    return *slot;
 }
 
 // range(0): simulated seconds; range(1): 1 with the waveform dump written to a file.
@@ -129,5 +141,6 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ChaserSlot().reset();
     return 0;
 }
