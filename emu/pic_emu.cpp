@@ -31,6 +31,16 @@ CPicEmu::CPicEmu()
 
 void CPicEmu::Reset()
 {
+    Model = NextModel;
+    if (Model == velostra::TChipModel::Silicon) {
+        SiliconPowerOnReset();
+    } else {
+        ResetSimple();
+    }
+}
+
+void CPicEmu::ResetSimple()
+{
     namespace Reg = velostra::Reg;
     const auto both = [this](int f, uint8_t value) {
         Regs[f] = value;

@@ -446,15 +446,28 @@ struct CPicEmu::TRun {
     }
 };
 
-void CPicEmu::Step() { RunSteps<true>(1, NoBreakpoint, false, 0, 0); }
+void CPicEmu::Step()
+{
+    if (Model == velostra::TChipModel::Silicon) {
+        RunSilicon(1, NoBreakpoint, false, 0, 0);
+        return;
+    }
+    RunSteps<true>(1, NoBreakpoint, false, 0, 0);
+}
 
 int CPicEmu::Run(int maxSteps, int breakpointPc)
 {
+    if (Model == velostra::TChipModel::Silicon) {
+        return RunSilicon(maxSteps, breakpointPc, false, 0, 0);
+    }
     return RunSteps<false>(maxSteps, breakpointPc, false, 0, 0);
 }
 
 int CPicEmu::Run(int maxSteps, int breakpointPc, int lastPortA, int lastPortB)
 {
+    if (Model == velostra::TChipModel::Silicon) {
+        return RunSilicon(maxSteps, breakpointPc, true, lastPortA, lastPortB);
+    }
     return RunSteps<false>(maxSteps, breakpointPc, true, lastPortA, lastPortB);
 }
 

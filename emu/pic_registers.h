@@ -40,6 +40,9 @@ constexpr uint8_t Z = 1u << 2;
 constexpr uint8_t PD = 1u << 3;
 constexpr uint8_t TO = 1u << 4;
 constexpr uint8_t RP0 = 1u << 5;
+constexpr uint8_t RP1 = 1u << 6;
+constexpr uint8_t IRP = 1u << 7;
+constexpr uint8_t Flags = C | DC | Z; // set by the arithmetic, not by a store into STATUS
 } // namespace StatusBit
 
 // INTCON  | GIE | EEIE | T0IE | INTE | RBIE | T0IF | INTF | RBIF |
@@ -58,7 +61,10 @@ constexpr uint8_t GIE = 1u << 7;
 namespace OptionBit {
 constexpr uint8_t PS = 0x07; // prescaler select, bits 2-0
 constexpr uint8_t PSA = 1u << 3;
+constexpr uint8_t T0SE = 1u << 4;
+constexpr uint8_t T0CS = 1u << 5;
 constexpr uint8_t INTEDG = 1u << 6;
+constexpr uint8_t RBPU = 1u << 7;
 } // namespace OptionBit
 
 // EECON1  |  -  |  -  |  -  | EEIF | WRERR | WREN | WR  | RD  |
@@ -68,23 +74,52 @@ constexpr int WrNumber = 1;
 constexpr uint8_t RD = 1u << RdNumber;
 constexpr uint8_t WR = 1u << WrNumber;
 constexpr uint8_t WREN = 1u << 2;
+constexpr uint8_t WRERR = 1u << 3;
 constexpr uint8_t EEIF = 1u << 4;
+constexpr uint8_t Implemented = 0x1F; // bits 7-5 read 0 on the chip
 } // namespace EeCon1Bit
+
+// PCLATH  |  -  |  -  |  -  | PC12 PC11 PC10 PC9 PC8 |  (5 bits; 7-5 read 0 on the chip)
+namespace PclathBit {
+constexpr uint8_t Implemented = 0x1F;
+constexpr uint8_t GotoPage = 0x18; // bits 4-3 give PC<12:11> to GOTO and CALL
+} // namespace PclathBit
+
+// The configuration word at program address 0x2007 (14 bits; erased = 3FFF).
+// CONFIG  | CP 13-4 | /PWRTE | WDTE | FOSC1 FOSC0 |
+namespace ConfigBit {
+constexpr uint16_t FOSC = 0x0003; // 00 LP, 01 XT, 10 HS, 11 RC
+constexpr uint16_t WDTE = 1u << 2;
+constexpr uint16_t PWRTE = 1u << 3;
+} // namespace ConfigBit
+constexpr uint16_t ConfigWordErased = 0x3FFF;
+constexpr int ConfigWordAddress = 0x2007;
+constexpr uint16_t OscillatorRc = 0x0003;
 
 // Timer0 prescaler divisor by OPTION bits 2-0; all powers of two.
 constexpr std::array<uint16_t, 8> PrescaleDivisors = {2, 4, 8, 16, 32, 64, 128, 256};
 
 constexpr int InterruptVector = 0x004;
-constexpr int PcMask = 0x1FFF; // the chip's 13-bit program counter
+constexpr int PcMask = 0x1FFF;            // the chip's 13-bit program counter
+constexpr int ProgramMemoryMask = 0x3FF;  // 1K words: higher addresses wrap onto them
+constexpr uint8_t PortAPins = 0x1F;       // RA4-RA0
+constexpr uint8_t PortBChangePins = 0xF0; // RB7-RB4, the interrupt-on-change pins
 constexpr int EepromAddressMask = 0x3F;
 constexpr int EepromWriteSteps = 30;
 constexpr uint8_t EepromUnlock1 = 0x55;
 constexpr uint8_t EepromUnlock2 = 0xAA;
+
+// Time the chip measures in real time (typical data-sheet values), in microseconds.
+constexpr long long WatchdogPeriodUs = 18000; // the watchdog without prescaler
+constexpr long long EepromWriteTimeUs = 4000; // one data EEPROM byte
+constexpr int OscillatorStartupTosc = 1024;   // XT, HS and LP after waking from SLEEP
+constexpr long long DefaultClockHz = 4000000;
 
 // Values the reset puts into the registers it sets.
 constexpr uint8_t StatusAtReset = 0x1F;
 constexpr uint8_t OptionAtReset = 0xFF;
 constexpr uint8_t TrisAAtReset = 0x1F;
 constexpr uint8_t TrisBAtReset = 0xFF;
+constexpr uint8_t StatusAtPowerOn = 0x18; // /TO and /PD set; Z, DC and C (unknown) taken as 0
 
 } // namespace velostra

@@ -59,6 +59,10 @@ struct CPicEmuInspector {
     {
         return emu.ProgramText.at(static_cast<std::size_t>(address)).data();
     }
+    // The silicon model's state.
+    static uint64_t& Cycles(CPicEmu& emu) { return emu.Cycles; }
+    static uint8_t& PortALatch(CPicEmu& emu) { return emu.PortALatch; }
+    static uint8_t& PortBLatch(CPicEmu& emu) { return emu.PortBLatch; }
 };
 
 namespace velostra::test {
@@ -138,6 +142,16 @@ inline void LoadProgramAt(CPicEmu& emu, const std::map<int, uint16_t>& placed)
     for (const auto& [address, word] : placed) {
         words[static_cast<std::size_t>(address)] = word;
     }
+    LoadProgram(emu, words);
+}
+
+// Loads words as LoadProgram does, into the silicon model with the given configuration word.
+inline void LoadSiliconProgram(CPicEmu& emu, const std::vector<uint16_t>& words,
+                               uint16_t configWord = static_cast<uint16_t>(ConfigWordErased &
+                                                                           ~ConfigBit::WDTE))
+{
+    emu.SetModel(TChipModel::Silicon);
+    emu.SetConfigWord(configWord);
     LoadProgram(emu, words);
 }
 
