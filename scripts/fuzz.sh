@@ -4,7 +4,7 @@
 # broken invariant fails the script and names the reproducer; replay it with
 #   build-fuzz/fuzz/fuzz_<target> <reproducer>
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: hex layout disassembler core
-# scenario run_arguments; default all)
+# scenario run_arguments cod; default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
