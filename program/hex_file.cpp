@@ -54,6 +54,31 @@ bool ChecksumPasses(const std::string& line)
     return sum % 256 == 0;
 }
 
+// "bad hex digit 'g' in column 12" for the first character of [from, from + count) that is not
+// an upper-case hex digit, or "" when there is none. Columns count from 1, the colon included.
+std::string BadDigitText(std::string_view line, std::size_t from, std::size_t count)
+{
+    for (std::size_t i = from; i < from + count && i < line.size(); ++i) {
+        if (HexDigitValue(line[i]) < 0) {
+            const auto code = static_cast<unsigned char>(line[i]);
+            const std::string shown = code >= 0x20 && code < 0x7F
+                                          ? "'" + std::string(1, line[i]) + "'"
+                                          : "byte 0x" + HexText(code, 2);
+            return "bad hex digit " + shown + " in column " + std::to_string(i + 1);
+        }
+    }
+    return {};
+}
+
+// Records why a line was refused, when the caller asked; always false.
+bool Refuse(std::string* reason, std::string text)
+{
+    if (reason != nullptr) {
+        *reason = std::move(text);
+    }
+    return false;
+}
+
 bool IsWordText(std::string_view text)
 {
     if (text.size() != 4) {
@@ -163,6 +188,14 @@ std::string FileNotFoundText(const std::string& fileName)
     return "File '" + fileName + "' not found";
 }
 
+std::string HexErrorDetailText(const std::string& fileName, const HexLoadResult& result)
+{
+    if (result.Line == 0) {
+        return {};
+    }
+    return fileName + ":" + std::to_string(result.Line) + ": " + result.Reason;
+}
+
 std::string HexFileTooLargeText(const std::string& fileName)
 {
     return "File '" + fileName + "' is too large for a Hex File (over " +
@@ -179,10 +212,11 @@ HexLoadResult ParseHexText(std::string_view text, std::vector<std::string>& hexL
     // Line by line: parsing stops at the first line not accepted, so a hostile text (millions
     // of empty lines) never becomes millions of strings.
     TextLineReader reader(text);
+    std::string reason;
     for (std::string_view line; reader.Next(line);) {
         hexLines.emplace_back(line);
-        if (!ParseHexLine(hexLines.back(), hexLines.size(), programWords, idWords)) {
-            return {HexLoadStatus::HexError, HexErrorText};
+        if (!ParseHexLine(hexLines.back(), hexLines.size(), programWords, idWords, &reason)) {
+            return {HexLoadStatus::HexError, HexErrorText, hexLines.size(), reason};
         }
     }
     if (programWords.empty()) {
@@ -241,13 +275,16 @@ void LoadProgramIntoEmu(const std::vector<std::string>& programWords, CPicEmu& e
 namespace velostra {
 
 bool ParseHexLine(const std::string& line, std::size_t lineNumber,
-                  std::vector<std::string>& programWords, std::vector<std::string>& idWords)
+                  std::vector<std::string>& programWords, std::vector<std::string>& idWords,
+                  std::string* reason)
 {
     if (FieldChar(line, 0, lineNumber) != ':') {
-        return false;
+        return Refuse(reason, "no ':' at the start of the line");
     }
     if (!ChecksumPasses(line)) {
-        return false;
+        // A character that is no hex digit spoils the sum: name it rather than the sum.
+        const std::string badDigit = BadDigitText(line, 1, (line.size() - 1) / 2 * 2);
+        return Refuse(reason, badDigit.empty() ? "bad checksum" : badDigit);
     }
     const int byteCount = FieldValue(line, 1, 2, lineNumber);
     const int byteAddress = FieldValue(line, 3, 4, lineNumber);
@@ -255,7 +292,10 @@ bool ParseHexLine(const std::string& line, std::size_t lineNumber,
     // The data must hold every byte the count promises, followed by the checksum byte, so
     // that every word text taken below has its four characters.
     if (static_cast<long long>(line.size()) < HeaderChars + 2LL * byteCount + ChecksumChars) {
-        return false;
+        const std::string badDigit = BadDigitText(line, 1, 2);
+        return Refuse(reason, !badDigit.empty() ? badDigit
+                                                : "fewer data bytes than the byte count " +
+                                                      line.substr(1, 2) + " says");
     }
     const int wordCount = byteCount / 2; // an odd last byte is checked, never loaded
     const int firstWord = byteAddress / 2;
@@ -283,7 +323,8 @@ bool ParseHexLine(const std::string& line, std::size_t lineNumber,
         word.reserve(4);
         word.append(high).append(low);
         if (!IsWordText(word)) {
-            return false; // only clean hex ever reaches the listing and the emulator
+            // Only clean hex ever reaches the listing and the emulator.
+            return Refuse(reason, BadDigitText(line, at, 4));
         }
         if (firstIndex + k <= lastIndex) {
             StoreWord(*target, firstIndex + k, std::move(word));

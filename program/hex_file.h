@@ -40,12 +40,20 @@ enum class HexLoadStatus { Ok, FileNotFound, ReadError, HexError, NoProgramWords
 struct HexLoadResult {
     HexLoadStatus Status = HexLoadStatus::Ok;
     std::string Message; // empty when Status is Ok
+    // With HexError: the number (from 1) of the line not accepted and why ("bad checksum").
+    std::size_t Line = 0;
+    std::string Reason{};
 };
+
+// Where and why a HEX text was refused, "<fileName>:<line>: <reason>", the line under the
+// message in the window and in velostra-run; empty when `result` names no line.
+std::string HexErrorDetailText(const std::string& fileName, const HexLoadResult& result);
 
 // Parses a HEX text already in memory: splits it into `hexLines` (replacing them), empties the
 // two word lists and parses line by line, stopping at the first line not accepted, so that
-// `hexLines` then ends with that line. A line too short for its fields throws
-// std::out_of_range, as ParseHexLines does. With Ok the program has at least one word.
+// `hexLines` then ends with that line, whose number and fault the result gives. A line too short
+// for its fields throws std::out_of_range, as ParseHexLines does. With Ok the program has at least
+// one word.
 HexLoadResult ParseHexText(std::string_view text, std::vector<std::string>& hexLines,
                            std::vector<std::string>& programWords,
                            std::vector<std::string>& idWords);
@@ -68,9 +76,12 @@ bool ParseHexLines(const std::vector<std::string>& hexLines, std::vector<std::st
 
 namespace velostra {
 
-// One line of ParseHexLines, numbered from 1 for the too-short error: true when accepted.
+// One line of ParseHexLines, numbered from 1 for the too-short error: true when accepted. When
+// not, `reason` (if given) receives why: no colon, a bad hex digit and its column, a bad
+// checksum, or data shorter than the byte count.
 bool ParseHexLine(const std::string& line, std::size_t lineNumber,
-                  std::vector<std::string>& programWords, std::vector<std::string>& idWords);
+                  std::vector<std::string>& programWords, std::vector<std::string>& idWords,
+                  std::string* reason = nullptr);
 
 // Stores every word with SetProgramWord, decodes them and resets the emulator.
 // Every word must be four upper-case hex digits (throws std::invalid_argument otherwise);

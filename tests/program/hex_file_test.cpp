@@ -256,6 +256,55 @@ TEST(ReadHexProgram, CraftedFiles)
     }
 }
 
+// A refused text names the line not accepted and why; the file's detail line adds its name.
+TEST(ParseHexText, RefusalNamesTheLineAndTheReason)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t line;
+        const char* reason;
+    };
+    const std::string first = std::string(ThreeWordRecord) + "\n";
+    const Case cases[] = {
+        {"no colon", first + "06000000553086000028C7\n", 2, "no ':' at the start of the line"},
+        {"bad checksum", first + ":06000000553086000028C8", 2, "bad checksum"},
+        {"lower-case digit spoils the sum", ":06000000553086000028c7", 1,
+         "bad hex digit 'c' in column 22"},
+        {"lower-case word with a balanced sum", ":020000000a30CF", 1,
+         "bad hex digit 'a' in column 11"},
+        {"control character", ":06000000553086000028\tC", 1,
+         "bad hex digit byte 0x09 in column 22"},
+        {"data shorter than the byte count", first + first + ":04000000553077", 3,
+         "fewer data bytes than the byte count 04 says"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words lines;
+        Words program;
+        Words ids;
+        const auto result = velostra::ParseHexText(c.text, lines, program, ids);
+        EXPECT_EQ(result.Status, HexLoadStatus::HexError);
+        EXPECT_EQ(result.Message, "Error in Hex File");
+        EXPECT_EQ(result.Line, c.line);
+        EXPECT_EQ(result.Reason, c.reason);
+        EXPECT_EQ(velostra::HexErrorDetailText("p.hex", result),
+                  "p.hex:" + std::to_string(c.line) + ": " + c.reason);
+    }
+
+    Words lines;
+    Words program;
+    Words ids;
+    const std::string path = CraftedDir + "/bad_checksum.hex";
+    const auto refused = velostra::ReadHexProgram(path, lines, program, ids);
+    EXPECT_EQ(velostra::HexErrorDetailText(path, refused), path + ":2: bad checksum");
+    const auto accepted =
+        velostra::ReadHexProgram(CraftedDir + "/lines_after_eof.hex", lines, program, ids);
+    ASSERT_EQ(accepted.Status, HexLoadStatus::Ok);
+    EXPECT_EQ(accepted.Line, 0u);
+    EXPECT_EQ(velostra::HexErrorDetailText(path, accepted), "");
+}
+
 TEST(ReadHexProgram, TooShortLinesThrowAndMissingFilesAreReported)
 {
     struct Case {
