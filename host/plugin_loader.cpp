@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace velostra {
 
@@ -31,16 +34,42 @@ QStringList LibraryNames(const QString& dir)
     return QDir(dir, QString::fromLatin1(PluginPattern), QDir::Unsorted, QDir::Files).entryList();
 }
 
-// Opens exactly the file at path: only a regular file (after resolving links), by its absolute
-// path, so the loader never searches elsewhere or tries other names (lib<name>.so), and never
-// blocks on a FIFO or device. Null when it is not a loadable library.
+// Kernel interface file systems (proc, sysfs, debugfs, tracefs, securityfs): their files claim
+// to be regular, mostly with size 0, yet reading one can block start-up for good (/proc/kmsg).
+constexpr unsigned long KernelFileSystemMagics[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC, DEBUGFS_MAGIC,
+                                                    TRACEFS_MAGIC, SECURITYFS_MAGIC};
+
+// True for a regular file (after resolving links) with bytes in it that does not belong to a
+// kernel file system: the only files the loader reads or hands to dlopen.
+bool IsPlainFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+        return false;
+    }
+    struct statfs fileSystem {};
+    if (::statfs(name.constData(), &fileSystem) != 0) {
+        return false;
+    }
+    for (const unsigned long magic : KernelFileSystemMagics) {
+        if (static_cast<unsigned long>(fileSystem.f_type) == magic) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens exactly the file at path: only a plain file (IsPlainFile), by its absolute path, so the
+// loader never searches elsewhere or tries other names (lib<name>.so), and never blocks on a
+// FIFO, a device or a kernel file. Null when it is not a loadable library.
 void* OpenLibrary(const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile()) {
+    if (!IsPlainFile(path)) {
         return nullptr;
     }
-    return dlopen(QFile::encodeName(file.absoluteFilePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
+                  RTLD_NOW | RTLD_LOCAL);
 }
 
 } // namespace
@@ -107,8 +136,7 @@ void LoadPlugins(std::vector<TCreatePluginObjectFunc>& createFuncs,
             // The glyph is named after the plug-in's Id, not after its library file, and sits
             // beside the library.
             const QString glyphPath = folder.Dir + '/' + QString::fromStdString(info().Id) + ".bmp";
-            const QImage glyph =
-                LoadBitmapFile(QFileInfo(glyphPath).isFile() ? glyphPath : unknownGlyph);
+            const QImage glyph = LoadBitmapFile(IsPlainFile(glyphPath) ? glyphPath : unknownGlyph);
             const QString pluginName = QString::fromStdString(info().Name);
             addButton(count, pluginName, glyph);
             ++count;

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace velostra {
@@ -56,6 +58,34 @@ std::string WriteTarget(const std::string& path)
         }
     }
     return path;
+}
+
+// The kernel's interface file systems: their files claim to be regular, mostly with size 0, yet
+// a read can block (/proc/kmsg, tracefs's trace_pipe), never end or change the system's state.
+struct TKernelFileSystem {
+    unsigned long Magic;
+    const char* Name;
+};
+constexpr TKernelFileSystem KernelFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"}, {SYSFS_MAGIC, "sysfs"},           {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"}, {SECURITYFS_MAGIC, "securityfs"},
+};
+
+// The name of the kernel file system `info` describes, or null for any other.
+const char* KernelFileSystemName(const struct statfs& info)
+{
+    for (const TKernelFileSystem& fs : KernelFileSystems) {
+        if (static_cast<unsigned long>(info.f_type) == fs.Magic) {
+            return fs.Name;
+        }
+    }
+    return nullptr;
+}
+
+std::string KernelFileText(const char* fileSystem)
+{
+    return std::string("cannot be read: it is a kernel file (") + fileSystem +
+           "), not a file on disk";
 }
 
 bool WriteAll(int fd, std::string_view bytes, int& error)
@@ -172,6 +202,15 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
     if (!S_ISREG(info.st_mode)) {
         return result(FileReadStatus::NotRegularFile, "is not a regular file");
     }
+    // Kernel files are refused unopened, wherever a link leads to them.
+    struct statfs fileSystem {};
+    if (::statfs(path.c_str(), &fileSystem) == 0 && KernelFileSystemName(fileSystem) != nullptr) {
+        return result(FileReadStatus::ReadError, KernelFileText(KernelFileSystemName(fileSystem)));
+    }
+    // An empty file's text is known without opening it.
+    if (info.st_size == 0) {
+        return {};
+    }
     // O_NONBLOCK: should the file be swapped for a FIFO after the look, the open still returns,
     // and a procfs file such as /proc/kmsg answers EAGAIN instead of waiting.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -185,17 +224,22 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, st
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return result(FileReadStatus::NotRegularFile, "is not a regular file");
     }
+    // The same checks on what was opened, should the path have changed after the first look.
+    if (::fstatfs(file.Get(), &fileSystem) == 0 && KernelFileSystemName(fileSystem) != nullptr) {
+        return result(FileReadStatus::ReadError, KernelFileText(KernelFileSystemName(fileSystem)));
+    }
+    if (info.st_size == 0) {
+        return {};
+    }
     const auto tooLarge = [&] {
         return result(FileReadStatus::TooLarge,
                       "is too large (more than " + std::to_string(maxBytes) + " bytes)");
     };
-    if (info.st_size > 0 && static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         return tooLarge();
     }
-    // procfs and sysfs files report size 0, so the bound is also kept while reading.
-    if (info.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    }
+    // A file growing while it is read stays within the bound too.
+    content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[ReadChunkBytes];
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);

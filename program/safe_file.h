@@ -25,8 +25,10 @@ struct FileReadResult {
 
 // Reads the whole of `path` into `content` (replaced), after following links, when it is a
 // regular file of at most `maxBytes` bytes. FIFOs, devices and directories are refused without
-// a blocking open; a file above the bound is refused without being read whole; a read error
-// (EIO from /proc/self/mem, EAGAIN from /proc/kmsg) is reported, never thrown.
+// a blocking open; files of the kernel's proc, sys, debug, trace and security file systems,
+// which claim to be regular, are refused unopened with ReadError; an empty file gives an empty
+// text without being opened; a file above the bound is refused without being read whole; a
+// read error is reported, never thrown.
 FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
 
 } // namespace velostra

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -431,4 +434,64 @@ TEST(LoadPlugins, UserFolderThatIsTheBundledOneIsScannedOnce)
     TDiscovery discovery;
     EXPECT_EQ(LinesOf(discovery), QStringList{"Plugin:Fixture Known"});
     EXPECT_EQ(discovery.CreateFuncs.size(), 1u);
+}
+
+namespace {
+
+// Runs discovery on another thread; should it block in a read of /proc/kmsg, a line written to
+// the kernel log (root only) lets that read return, and the test fails instead of hanging.
+bool DiscoverWithin(TDiscovery& discovery, std::chrono::seconds limit)
+{
+    auto done = std::async(std::launch::async, [&discovery] { LinesOf(discovery); });
+    if (done.wait_for(limit) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    while (done.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+        std::ofstream("/dev/kmsg") << "velostra host_tests: releasing a blocked read\n";
+    }
+    return false;
+}
+
+} // namespace
+
+// Empty files and files of the kernel's file systems (which claim to be regular) are never
+// opened, as libraries or as glyphs, wherever a link leads: /proc/kmsg would block start-up.
+TEST(LoadPlugins, EmptyAndKernelFilesAreNeverOpened)
+{
+    struct Case {
+        const char* name;
+        const char* libraryTarget; // a link plugins/bad.so -> target; null: an empty bad.so
+        const char* glyphTarget;   // a link plugins/FixtureKnown.bmp -> target; null: empty
+    };
+    const Case cases[] = {{"empty files", nullptr, nullptr},
+                          {"the kernel log", "/proc/kmsg", "/proc/kmsg"},
+                          {"a process map", "/proc/self/maps", "/proc/self/maps"},
+                          {"a sysfs attribute", "/sys/kernel/uevent_seqnum",
+                           "/sys/kernel/uevent_seqnum"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRunDirectory run;
+        run.CopyFile(FIXTURE_KNOWN_PATH, "plugins/known.so");
+        run.WriteGlyph("plugins/unknown.bmp", Qt::red);
+        const auto place = [&run](const char* target, const QString& relative) {
+            if (target == nullptr) {
+                run.WriteFile(relative, "");
+            } else {
+                ASSERT_TRUE(QFile::link(QString::fromLatin1(target), run.Path() + '/' + relative));
+            }
+        };
+        place(c.libraryTarget, QStringLiteral("plugins/bad.so"));
+        place(c.glyphTarget, QStringLiteral("plugins/FixtureKnown.bmp"));
+
+        TDiscovery discovery;
+        ASSERT_TRUE(DiscoverWithin(discovery, std::chrono::seconds(10))) << "blocked in a read";
+        EXPECT_EQ(discovery.Lines,
+                  InListingOrder(QStringLiteral("plugins"),
+                                 {{"known.so", "Plugin:Fixture Known"},
+                                  {"bad.so", "plugins/bad.so not loaded"}}));
+        ASSERT_EQ(discovery.Buttons.size(), 1u);
+        EXPECT_EQ(FirstImageColor(discovery.Buttons[0].Glyph), QColor(Qt::red))
+            << "the unknown glyph stands in";
+    }
 }

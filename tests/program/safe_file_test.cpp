@@ -171,8 +171,6 @@ TEST_F(SafeFile, ReadTakesRegularFilesUpToTheBound)
          quoted + "fifo link' is not a regular file"},
         {"character device", "/dev/zero", 100, FileReadStatus::NotRegularFile, "",
          "File '/dev/zero' is not a regular file"},
-        {"unreadable procfs file", "/proc/self/mem", 100, FileReadStatus::ReadError, "",
-         "File '/proc/self/mem' cannot be read: Input/output error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,13 +186,47 @@ TEST_F(SafeFile, ReadTakesRegularFilesUpToTheBound)
     }
 }
 
-// procfs files report size 0: the bound holds while reading, not only from fstat.
-TEST_F(SafeFile, ReadBoundHoldsForFilesReportingSizeZero)
+// Files of the kernel's file systems claim to be regular, mostly with size 0, and may block
+// (/proc/kmsg once drained) or consume what they hand out: refused before any open, also
+// through a link. An empty file on disk is simply empty.
+TEST_F(SafeFile, KernelFilesAreRefusedUnopened)
 {
-    std::string content;
-    const auto result = ReadRegularFile("/proc/self/maps", 16, content);
-    EXPECT_EQ(result.Status, FileReadStatus::TooLarge);
-    EXPECT_EQ(content, "");
+    fs::create_symlink("/proc/kmsg", Dir / "kmsg link");
+    WriteText(Dir / "empty.txt", "");
+    struct Case {
+        const char* name;
+        fs::path path;
+        FileReadStatus status;
+        std::string error;
+    };
+    const std::string proc = "' cannot be read: it is a kernel file (proc), not a file on disk";
+    const Case cases[] = {
+        {"kernel log", "/proc/kmsg", FileReadStatus::ReadError, "File '/proc/kmsg" + proc},
+        {"link to the kernel log", Dir / "kmsg link", FileReadStatus::ReadError,
+         "File '" + (Dir / "kmsg link").string() + proc},
+        {"process memory", "/proc/self/mem", FileReadStatus::ReadError,
+         "File '/proc/self/mem" + proc},
+        {"process map", "/proc/self/maps", FileReadStatus::ReadError,
+         "File '/proc/self/maps" + proc},
+        {"sysfs attribute", "/sys/kernel/uevent_seqnum", FileReadStatus::ReadError,
+         "File '/sys/kernel/uevent_seqnum' cannot be read: it is a kernel file (sysfs), not a "
+         "file on disk"},
+        {"empty file", Dir / "empty.txt", FileReadStatus::Ok, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fs::exists(c.path)) {
+            continue; // no sysfs in this sandbox
+        }
+        std::string content = "stale";
+        auto read = std::async(std::launch::async,
+                               [&] { return ReadRegularFile(c.path, 1024 * 1024, content); });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const auto result = read.get();
+        EXPECT_EQ(result.Status, c.status);
+        EXPECT_EQ(result.Error, c.error);
+        EXPECT_EQ(content, "");
+    }
 }
 
 } // namespace
