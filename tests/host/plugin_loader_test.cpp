@@ -464,11 +464,11 @@ TEST(LoadPlugins, EmptyAndKernelFilesAreNeverOpened)
         const char* libraryTarget; // a link plugins/bad.so -> target; null: an empty bad.so
         const char* glyphTarget;   // a link plugins/FixtureKnown.bmp -> target; null: empty
     };
-    const Case cases[] = {{"empty files", nullptr, nullptr},
-                          {"the kernel log", "/proc/kmsg", "/proc/kmsg"},
-                          {"a process map", "/proc/self/maps", "/proc/self/maps"},
-                          {"a sysfs attribute", "/sys/kernel/uevent_seqnum",
-                           "/sys/kernel/uevent_seqnum"}};
+    const Case cases[] = {
+        {"empty files", nullptr, nullptr},
+        {"the kernel log", "/proc/kmsg", "/proc/kmsg"},
+        {"a process map", "/proc/self/maps", "/proc/self/maps"},
+        {"a sysfs attribute", "/sys/kernel/uevent_seqnum", "/sys/kernel/uevent_seqnum"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRunDirectory run;
@@ -486,10 +486,9 @@ TEST(LoadPlugins, EmptyAndKernelFilesAreNeverOpened)
 
         TDiscovery discovery;
         ASSERT_TRUE(DiscoverWithin(discovery, std::chrono::seconds(10))) << "blocked in a read";
-        EXPECT_EQ(discovery.Lines,
-                  InListingOrder(QStringLiteral("plugins"),
-                                 {{"known.so", "Plugin:Fixture Known"},
-                                  {"bad.so", "plugins/bad.so not loaded"}}));
+        EXPECT_EQ(discovery.Lines, InListingOrder(QStringLiteral("plugins"),
+                                                  {{"known.so", "Plugin:Fixture Known"},
+                                                   {"bad.so", "plugins/bad.so not loaded"}}));
         ASSERT_EQ(discovery.Buttons.size(), 1u);
         EXPECT_EQ(FirstImageColor(discovery.Buttons[0].Glyph), QColor(Qt::red))
             << "the unknown glyph stands in";
