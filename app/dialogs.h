@@ -2,8 +2,11 @@
 // program answers with the toolkit's dialogs, and tests answer with a script.
 #pragma once
 
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace velostra {
@@ -27,7 +30,33 @@ public:
     // A message box with `text` and the window caption `caption`; true when OK was chosen.
     virtual bool MessageBox(QWidget* parent, const QString& text, const QString& caption,
                             TMessageButtons buttons) = 0;
+    // The same box with a second line under `text`, `detail`: where and why (a file's name, line
+    // and fault). Answers without a detail line of their own show the box without it.
+    virtual bool MessageBoxWithDetail(QWidget* parent, const QString& text, const QString& detail,
+                                      const QString& caption, TMessageButtons buttons)
+    {
+        static_cast<void>(detail);
+        return MessageBox(parent, text, caption, buttons);
+    }
 };
+
+// Icons and type names told from a file's name alone. Qt's own provider sniffs the contents of
+// every file it lists or is given (its MIME type), on the window's thread: a link to /proc/kmsg
+// or a slow network file would freeze the window.
+class TNameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+private:
+    QMimeDatabase Mimes;
+};
+
+// Sets up a toolkit file dialog so that neither listing a folder nor choosing or typing a name
+// opens a file: Qt's own dialog (a platform dialog would bring its own content sniffing), with
+// `icons`, which must outlive it, and the plain folder icon.
+void MakeFileDialogContentBlind(QFileDialog& dialog, TNameOnlyIconProvider& icons);
 
 class TQtDialogs : public TDialogs {
 public:
@@ -37,6 +66,8 @@ public:
                             const QString& defaultSuffix) override;
     bool MessageBox(QWidget* parent, const QString& text, const QString& caption,
                     TMessageButtons buttons) override;
+    bool MessageBoxWithDetail(QWidget* parent, const QString& text, const QString& detail,
+                              const QString& caption, TMessageButtons buttons) override;
 };
 
 } // namespace velostra
