@@ -4,6 +4,7 @@
 
 #include "about_window.h"
 #include "artwork.h"
+#include "clock_speed.h"
 #include "glyph.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
@@ -46,10 +47,7 @@ QFrame* MakeBevel(QWidget* parent)
 } // namespace
 
 TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
-    : Sim(std::make_unique<velostra::TSimulation>(nullptr)), PortWatch(Sim->PortWatch),
-      Dialogs(dialogs), Emu(Sim->Emu), CreateFuncs(Sim->CreateFuncs), InfoFuncs(Sim->InfoFuncs),
-      ClockFactor(Sim->ClockFactor), ChipPins(Sim->ChipPins), Devices(Sim->Devices),
-      Containers(Sim->Containers), Joins(Sim->Joins), frmSplash(splash)
+    : Sim(std::make_unique<velostra::TSimulation>(nullptr)), Dialogs(dialogs), frmSplash(splash)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velostra v0.4"));
@@ -66,20 +64,18 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     CreateGroups();
     CreateStatusBar();
 
-    // The start-up directory, then the run defaults, the emulator, the move icon, the first
-    // drawing of the layout and the plug-ins.
+    // The start-up directory, then the run defaults, the move icon, the first drawing of the
+    // layout and the plug-ins. The engine made the emulator and the chip pins.
     StartDir = QDir::currentPath();
     TickPeriod = 50;
-    ClockFactor = 1.0;
+    Sim->SetClockFactor(1.0);
     CreateRunTimers();
-    Emu = std::make_unique<CPicEmu>();
     MoveIcon = velostra::LoadBitmapFile(QString::fromLatin1(MoveIconPath));
     Sim->LayoutParent = grpLayout;
     Sim->ImageOffset = ImageOffset();
     Sim->MoveIconHeight = MoveIcon.height();
     RedrawLayout();
     LoadPlugins();
-    ChipPins = velostra::MakeChipPins();
     SelectedPlugin = -1;
     SetListingColumns();
     if (frmSplash != nullptr) {
@@ -235,21 +231,29 @@ void TForm1::CreateMenus()
     Speed1->setObjectName(QStringLiteral("Speed1"));
     auto* clockGroup = new QActionGroup(this);
     clockGroup->setExclusive(true);
-    N2501 =
-        addItem(Speed1, QStringLiteral("10MHz"), "N2501", [](TForm1* form) { form->N2501Click(); });
-    N1001 =
-        addItem(Speed1, QStringLiteral("4MHz"), "N1001", [](TForm1* form) { form->N1001Click(); });
-    N501 =
-        addItem(Speed1, QStringLiteral("0.4MHz"), "N501", [](TForm1* form) { form->N501Click(); });
-    N11 = addItem(Speed1, QStringLiteral("0.04MHz"), "N11", [](TForm1* form) { form->N11Click(); });
-    N011 = addItem(Speed1, QStringLiteral("0.004MHz"), "N011",
-                   [](TForm1* form) { form->N011Click(); });
-    N0011 = addItem(Speed1, QStringLiteral("0.0004MHz"), "N0011",
-                    [](TForm1* form) { form->N0011Click(); });
-    for (QAction* item : {N2501, N1001, N501, N11, N011, N0011}) {
+    // One item per entry of the clock table, fastest first, under the menu's item names.
+    const std::array<std::pair<const char*, void (TForm1::*)()>, velostra::ClockSpeeds.size()>
+        clockItems = {{{"N2501", &TForm1::N2501Click},
+                       {"N1001", &TForm1::N1001Click},
+                       {"N501", &TForm1::N501Click},
+                       {"N11", &TForm1::N11Click},
+                       {"N011", &TForm1::N011Click},
+                       {"N0011", &TForm1::N0011Click}}};
+    for (std::size_t speed = 0; speed < clockItems.size(); ++speed) {
+        const auto handler = clockItems[speed].second;
+        QAction* item = addItem(
+            Speed1, QString::fromLatin1(velostra::ClockSpeeds[speed].MHzText) + "MHz",
+            clockItems[speed].first, [handler](TForm1* form) { (form->*handler)(); });
         item->setCheckable(true);
         clockGroup->addAction(item);
+        ClockItems[speed] = item;
     }
+    N2501 = ClockItems[0];
+    N1001 = ClockItems[1];
+    N501 = ClockItems[2];
+    N11 = ClockItems[3];
+    N011 = ClockItems[4];
+    N0011 = ClockItems[5];
     N1001->setChecked(true);
 
     QMenu* window = MainMenu1->addMenu(QStringLiteral("&Window"));
@@ -382,8 +386,10 @@ void TForm1::FormResize()
 
 void TForm1::LoadPlugins()
 {
+    std::vector<TCreatePluginObjectFunc> creators = Sim->CreateFuncs();
+    std::vector<TGetPluginInfoFunc> infos = Sim->InfoFuncs();
     velostra::LoadPlugins(
-        CreateFuncs, InfoFuncs,
+        creators, infos,
         [this](const QString& line) {
             if (frmSplash != nullptr) {
                 frmSplash->AddLoadingLine(line);
@@ -406,6 +412,7 @@ void TForm1::LoadPlugins()
                 Qt::QueuedConnection);
             PluginButtons.push_back(button);
         });
+    Sim->SetPlugins(std::move(creators), std::move(infos));
 }
 
 void TForm1::PluginButtonClick(int tag) { SelectedPlugin = tag; }
@@ -420,23 +427,23 @@ void TForm1::ShowDown(QToolButton* button)
     button->setChecked(true);
 }
 
-void TForm1::SetClockFactor(QAction* item, double factor)
+void TForm1::SetClockSpeed(int speed)
 {
-    ClockFactor = factor;
-    item->setChecked(true);
+    Sim->SetClockFactor(velostra::ClockSpeeds[static_cast<std::size_t>(speed)].ClockFactor);
+    ClockItems[static_cast<std::size_t>(speed)]->setChecked(true);
 }
 
-void TForm1::N2501Click() { SetClockFactor(N2501, 2.5); }
+void TForm1::N2501Click() { SetClockSpeed(0); }
 
-void TForm1::N1001Click() { SetClockFactor(N1001, 1.0); }
+void TForm1::N1001Click() { SetClockSpeed(1); }
 
-void TForm1::N501Click() { SetClockFactor(N501, 0.1); }
+void TForm1::N501Click() { SetClockSpeed(2); }
 
-void TForm1::N11Click() { SetClockFactor(N11, 0.01); }
+void TForm1::N11Click() { SetClockSpeed(3); }
 
-void TForm1::N011Click() { SetClockFactor(N011, 0.001); }
+void TForm1::N011Click() { SetClockSpeed(4); }
 
-void TForm1::N0011Click() { SetClockFactor(N0011, 0.0001); }
+void TForm1::N0011Click() { SetClockSpeed(5); }
 
 QString TForm1::UnderStartDir(const QString& relative) const
 {

@@ -1,5 +1,6 @@
 // TForm1, the main window: toolbar, menus, status bar, the layout group and the program listing
-// group. It owns the emulator, the loaded program's word lists and the bound plug-ins.
+// group. It owns the engine (the emulator, the bound plug-ins and the layout lists) and the
+// loaded program's word lists.
 #pragma once
 
 #include "dialogs.h"
@@ -12,6 +13,7 @@
 #include "propagation.h"
 #include "run_control.h"
 #include "simulation.h"
+#include "speed_reading.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -44,8 +46,8 @@ public:
     TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash);
     ~TForm1() override;
 
-    // The engine the window shares with velostra-run. Emu, the plug-in entry points, the layout
-    // lists, PortWatch and ClockFactor below are its members under the window's names.
+    // The engine the window shares with velostra-run: the emulator (Sim->Emu), the plug-in entry
+    // points, the layout lists (ChipPins, Devices, Containers, Joins) and the clock factor.
     std::unique_ptr<velostra::TSimulation> Sim;
 
     // Program loading and the listing.
@@ -126,39 +128,23 @@ public:
     void StopTick();
     QTimer* TickTimerId = nullptr; // the periodic tick, active while running
     QTimer* TimerEmuSpeed = nullptr;
-    velostra::TPortWatch& PortWatch; // LastPortA and LastPortB
     double ClockMHz = 0;
     int InstructionsPerSec = 0;
-    int LastInstructionCount = 0;
     // The speed reading's own clock: monotonic milliseconds (tests set their own). The reading
     // counts only time the emulation was running, and drops the slow note for a window that held
     // a start, pause, halt, reset or breakpoint.
     std::function<int64_t()> MonotonicMs;
-    int64_t RunStartMs = -1; // when the current run began, -1 when not running
-    int64_t RunningMs = 0;   // running time in the current reading window before RunStartMs
-    bool SpeedWindowInterrupted = false;
+    velostra::TSpeedReading SpeedReading;
 
     velostra::TDialogs& Dialogs;
     QString StartDir;
-    std::unique_ptr<CPicEmu>& Emu;
-    std::vector<std::string> HexLines;
     std::vector<std::string> ProgramWords;
     std::vector<std::string> IdWords;
-    std::vector<TCreatePluginObjectFunc>& CreateFuncs;
-    std::vector<TGetPluginInfoFunc>& InfoFuncs;
     int SelectedPlugin = -1;
     int HighlightRow = 0;
-    int Breakpoint = -1;
+    int Breakpoint = -1; // the one breakpoint address, -1 for none; the listing draws it
     int TickPeriod = 50;
-    double& ClockFactor;
     QImage MoveIcon;
-
-    // Layout lists: the chip pins, the placed devices (owned), their frames (parallel to
-    // Devices) and the joins, in creation order.
-    std::array<TChipPin, ChipPinCount>& ChipPins;
-    std::vector<std::unique_ptr<TPlugin>>& Devices;
-    std::vector<std::unique_ptr<TPluginContainer>>& Containers;
-    std::vector<TJoin>& Joins;
 
     QWidget* ClientArea = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -235,7 +221,8 @@ private:
     QSize OuterSize(const QWidget* window) const;
     void PlaceRamWindow();
     void PlaceEepromWindow();
-    void SetClockFactor(QAction* item, double factor);
+    void SetClockSpeed(int speed);
+    std::array<QAction*, 6> ClockItems{}; // the clock menu's items in the clock table's order
 
     // Run control
     void CreateRunTimers();
@@ -243,7 +230,4 @@ private:
     void ApplyRunCommand(velostra::TRunCommand command);
     // Resets the chip, keeping the speed reading's count of executed instructions.
     void ResetChip();
-    // The speed reading's running time: a run starts or stops now.
-    void RunClockStart();
-    void RunClockStop();
 };

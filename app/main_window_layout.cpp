@@ -28,8 +28,9 @@ void TForm1::RedrawLayout()
 {
     QImage& bitmap = imgLayout->Bitmap();
     velostra::DrawChip(bitmap);
-    velostra::DrawDevices(bitmap, Devices, Containers, MovingContainer, ImageOffset(), MoveIcon);
-    velostra::DrawJoins(bitmap, Joins, ImageOffset());
+    velostra::DrawDevices(bitmap, Sim->Devices(), Sim->Containers(), MovingContainer,
+                          ImageOffset(), MoveIcon);
+    velostra::DrawJoins(bitmap, Sim->Joins(), ImageOffset());
     imgLayout->update();
 }
 
@@ -48,7 +49,7 @@ void TForm1::imgLayoutMouseDown(int x, int y)
         DragMode = TDragMode::dmJoin;
     }
     if (btnArrow->isChecked()) {
-        if (TPluginContainer* container = velostra::ContainerAt({x, y}, Containers)) {
+        if (TPluginContainer* container = velostra::ContainerAt({x, y}, Sim->Containers())) {
             MovingContainer = container;
             const velostra::TPoint at =
                 velostra::DeviceImagePosition(*container->Plugin, ImageOffset());
@@ -77,13 +78,13 @@ void TForm1::imgLayoutMouseUp(int x, int y)
     if (DragMode == TDragMode::dmNone) {
         if (btnDelete->isChecked()) {
             // A join line first, then the device whose frame is under the same point.
-            const int join = velostra::JoinAt(point, Joins, ImageOffset());
+            const int join = velostra::JoinAt(point, Sim->Joins(), ImageOffset());
             if (join != -1) {
-                Joins.erase(Joins.begin() + join);
+                Sim->RemoveJoin(join);
                 RedrawLayout();
                 LayoutChanged = true;
             }
-            if (TPluginContainer* container = velostra::ContainerAt(point, Containers)) {
+            if (TPluginContainer* container = velostra::ContainerAt(point, Sim->Containers())) {
                 Sim->DeleteDevice(container->Plugin);
                 RedrawLayout();
                 LayoutChanged = true;
@@ -98,11 +99,10 @@ void TForm1::imgLayoutMouseUp(int x, int y)
         }
     } else if (DragMode == TDragMode::dmJoin) {
         const int chipPin = velostra::ChipPinAt({JoinStartX, JoinStartY});
-        for (const auto& device : Devices) {
+        for (const auto& device : Sim->Devices()) {
             const int pin = velostra::DevicePinAt(
                 point, velostra::DeviceImagePosition(*device, ImageOffset()), device->GetNumPins());
-            if (pin >= 0) {
-                Joins.push_back(TJoin{&ChipPins[static_cast<size_t>(chipPin)], device.get(), pin});
+            if (pin >= 0 && Sim->AddJoin(chipPin, device.get(), pin)) {
                 LayoutChanged = true;
             }
         }
@@ -112,11 +112,8 @@ void TForm1::imgLayoutMouseUp(int x, int y)
         DragMode = TDragMode::dmNone;
         // The panel goes where the frame goes, in case the release is not where the last move
         // was.
-        const velostra::TPoint at{x - GrabX, y - GrabY};
-        TPlugin* device = MovingContainer->Plugin;
-        device->MoveTo(imgLayout->x() + at.X, imgLayout->y() + at.Y);
-        MovingContainer->Bounds =
-            velostra::DeviceFrame(at, device->Width, device->Height, MoveIcon.height());
+        Sim->MoveDevice(MovingContainer->Plugin, imgLayout->x() + x - GrabX,
+                        imgLayout->y() + y - GrabY);
         MovingContainer = nullptr;
         RedrawLayout();
         LayoutChanged = true;
@@ -178,7 +175,7 @@ void TForm1::SaveLayout()
         return;
     }
 
-    const std::string text = velostra::LayoutFileText(velostra::BuildLayoutLines(Devices, Joins));
+    const std::string text = velostra::LayoutFileText(velostra::BuildLayoutLines(Sim->Devices(), Sim->Joins()));
     // Written beside the old file, every write checked (a full disk included), and renamed over
     // it only when all went well: a failed save keeps the old file and the unsaved changes.
     std::string reason;

@@ -45,8 +45,9 @@ void TForm1::LoadHexFile()
 
     // A line too short for its fields throws: the load is abandoned and the application's
     // error handler reports it.
+    std::vector<std::string> hexLines;
     const velostra::HexLoadResult result = velostra::ReadHexProgram(
-        QFile::encodeName(fileName).toStdString(), HexLines, ProgramWords, IdWords);
+        QFile::encodeName(fileName).toStdString(), hexLines, ProgramWords, IdWords);
     if (result.Status != velostra::HexLoadStatus::Ok) {
         Dialogs.MessageBox(this, ToQString(result.Message), QStringLiteral("Error"),
                            velostra::TMessageButtons::Ok);
@@ -76,7 +77,7 @@ void TForm1::LoadHexFile()
     }
     gridProgram->viewport()->update();
 
-    velostra::LoadProgramIntoEmu(ProgramWords, *Emu);
+    Sim->LoadProgram(ProgramWords);
 
     btnStart->setEnabled(true);
     Start1->setEnabled(true);
@@ -109,8 +110,7 @@ void TForm1::gridProgramMouseUp(QMouseEvent* event)
         return;
     }
     const int row = cell.row();
-    if (gridProgram->CellText(row, velostra::BrkColumn) ==
-        QLatin1String(velostra::BreakpointMark)) {
+    if (row == Breakpoint) {
         ClearBreakpoint(row);
     } else {
         SetBreakpoint(row);
@@ -120,7 +120,7 @@ void TForm1::gridProgramMouseUp(QMouseEvent* event)
 
 void TForm1::ShowCurrentInstruction()
 {
-    HighlightRow = Emu->GetPC();
+    HighlightRow = Sim->Emu->GetPC();
     // Past the last loaded word there is no row to select; the highlight then shows nowhere.
     if (HighlightRow < gridProgram->rowCount()) {
         gridProgram->setCurrentCell(HighlightRow, std::max(gridProgram->currentColumn(), 0));
@@ -133,7 +133,7 @@ void TForm1::UpdateRamWindow()
     if (!frmFileReg->isVisible()) {
         return;
     }
-    frmFileReg->ShowRegisters(*Emu);
+    frmFileReg->ShowRegisters(*Sim->Emu);
 }
 
 void TForm1::UpdateEepromWindow()
@@ -141,7 +141,7 @@ void TForm1::UpdateEepromWindow()
     if (!frmEEPROM->isVisible()) {
         return;
     }
-    frmEEPROM->ShowEeprom(*Emu);
+    frmEEPROM->ShowEeprom(*Sim->Emu);
 }
 
 // A window's outer size. Before it was first shown its frame is not known yet; the main

@@ -4,7 +4,6 @@
 #include "main_window.h"
 
 #include "pic_emu.h"
-#include "speed_reading.h"
 
 #include <chrono>
 
@@ -33,23 +32,6 @@ void TForm1::CreateRunTimers()
     };
 }
 
-void TForm1::RunClockStart()
-{
-    if (RunStartMs < 0) {
-        RunStartMs = MonotonicMs();
-    }
-    SpeedWindowInterrupted = true;
-}
-
-void TForm1::RunClockStop()
-{
-    if (RunStartMs >= 0) {
-        RunningMs += MonotonicMs() - RunStartMs;
-        RunStartMs = -1;
-        SpeedWindowInterrupted = true;
-    }
-}
-
 void TForm1::ApplyRunCommand(velostra::TRunCommand command)
 {
     const velostra::TRunControls before{btnStart->isEnabled(), btnStep->isEnabled(),
@@ -72,7 +54,7 @@ void TForm1::ApplyRunCommand(velostra::TRunCommand command)
 void TForm1::StopTick()
 {
     TickTimerId->stop();
-    RunClockStop();
+    SpeedReading.RunStopped(MonotonicMs());
 }
 
 void TForm1::EmuTick()
@@ -93,22 +75,8 @@ void TForm1::EmuTick()
 
 void TForm1::TimerEmuSpeedTimer()
 {
-    const int count = Emu->GetInstructionCount();
-    // The wrapped difference read as signed: a negative one means the count restarted.
-    const auto executed = static_cast<int32_t>(static_cast<uint32_t>(count) -
-                                               static_cast<uint32_t>(LastInstructionCount));
-    LastInstructionCount = count;
-    int64_t running = RunningMs;
-    if (RunStartMs >= 0) {
-        const int64_t now = MonotonicMs();
-        running += now - RunStartMs;
-        RunStartMs = now;
-    }
-    const int percent = velostra::MeasuredSpeedPercent(executed, InstructionsPerSec, running);
-    StatusPanels[2]->setText(
-        ToQString(velostra::SpeedReadingText(percent, SpeedWindowInterrupted)));
-    RunningMs = 0;
-    SpeedWindowInterrupted = false;
+    StatusPanels[2]->setText(ToQString(SpeedReading.Read(Sim->Emu->GetInstructionCount(),
+                                                         InstructionsPerSec, MonotonicMs())));
     UpdateRamWindow();
     UpdateEepromWindow();
 }
@@ -118,7 +86,7 @@ void TForm1::btnStartClick()
     ApplyRunCommand(velostra::TRunCommand::Start);
     // Starting an active timer restarts it, so a second Start never adds a second tick.
     TickTimerId->start();
-    RunClockStart();
+    SpeedReading.RunStarted(MonotonicMs());
 }
 
 void TForm1::btnPauseClick()
@@ -133,7 +101,7 @@ void TForm1::btnStopClick()
     ApplyRunCommand(velostra::TRunCommand::Halt);
     StopTick();
     ResetChip();
-    Emu->ClearEeprom();
+    Sim->Emu->ClearEeprom();
     Sim->ClearPendingInput();
     UpdateDevices();
     ShowCurrentInstruction();
@@ -141,9 +109,9 @@ void TForm1::btnStopClick()
 
 void TForm1::btnResetClick()
 {
-    SpeedWindowInterrupted = true;
+    SpeedReading.MarkInterrupted();
     ResetChip();
-    HighlightRow = Emu->GetPC();
+    HighlightRow = Sim->Emu->GetPC();
     UpdateDevices();
     if (!btnPause->isChecked()) {
         ShowCurrentInstruction();
@@ -163,19 +131,16 @@ void TForm1::btnStepClick()
 // so the next reading still counts every instruction executed since the last one.
 void TForm1::ResetChip()
 {
-    const auto executedSinceReading = static_cast<uint32_t>(Emu->GetInstructionCount()) -
-                                      static_cast<uint32_t>(LastInstructionCount);
-    Emu->Reset();
-    LastInstructionCount =
-        static_cast<int>(static_cast<uint32_t>(Emu->GetInstructionCount()) - executedSinceReading);
+    const int countBefore = Sim->Emu->GetInstructionCount();
+    Sim->ResetChip();
+    SpeedReading.CountRestarted(countBefore, Sim->Emu->GetInstructionCount());
 }
 
 void TForm1::UpdateDevices()
 {
     Sim->UpdateDevices();
-    // The breakpoint mark on the PC's row pauses the run, as reaching it inside a batch does.
-    if (gridProgram->CellText(Emu->GetPC(), velostra::BrkColumn) ==
-        QLatin1String(velostra::BreakpointMark)) {
+    // The breakpoint on the PC pauses the run, as reaching it inside a batch does.
+    if (Sim->Emu->GetPC() == Breakpoint) {
         btnStart->setChecked(false);
         btnPause->setChecked(true);
         btnPauseClick();

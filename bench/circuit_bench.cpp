@@ -83,7 +83,7 @@ void BM_LedChaserCircuit(benchmark::State& state)
         state.PauseTiming();
         velostra::TLayoutLoadReport report;
         auto sim = velostra::MakeSimulation(chaser.Inputs, chaser.Parent.get(), &report);
-        if (sim->Devices.size() != 8 || sim->Joins.size() != 8) {
+        if (sim->Devices().size() != 8 || sim->Joins().size() != 8) {
             state.SkipWithError("the LED chaser layout did not load");
             return;
         }
@@ -91,7 +91,7 @@ void BM_LedChaserCircuit(benchmark::State& state)
         std::optional<velostra::TVcdWriter> vcd;
         if (withVcd) {
             vcd.emplace("circuit_bench");
-            run.RecordTo(*vcd, &chaser.Inputs.ProgramWords);
+            run.RecordTo(*vcd);
         }
         state.ResumeTiming();
 

@@ -1,6 +1,7 @@
 // One 10 MHz tick's batch (125000 steps, each followed by the port check) with devices joined
 // to the ports: a loop that changes PORTB on most steps, and one that leaves the ports alone.
-#include "run_control.h"
+#include "pic_emu.h"
+#include "simulation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,31 +31,17 @@ const std::vector<std::string> PortLoop = {"1683", "0186", "1283", "0A86", "0986
 // 000 loop: INCF 0x20,F / 001 GOTO loop
 const std::vector<std::string> QuietLoop = {"0AA0", "2800"};
 
-void Load(CPicEmu& emu, const std::vector<std::string>& words)
-{
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        emu.SetProgramWord(words[i].c_str(), static_cast<int>(i));
-    }
-    emu.DecodeProgram(static_cast<int>(words.size()));
-    emu.Reset();
-}
-
-// Eight outputs on RB0-RB7 and one input on RA0.
+// Eight outputs on RB0-RB7 and one input on RA0, on the engine every front drives.
 void RunBatches(benchmark::State& state, const std::vector<std::string>& program)
 {
-    std::array<TChipPin, ChipPinCount> chipPins = velostra::MakeChipPins();
-    std::vector<std::unique_ptr<TLatchDevice>> devices;
-    std::vector<TJoin> joins;
+    velostra::TSimulation sim(nullptr);
+    sim.LoadProgram(program);
     for (int index : {5, 6, 7, 8, 9, 10, 11, 12, 0}) {
-        devices.push_back(std::make_unique<TLatchDevice>());
-        joins.push_back(TJoin{&chipPins[static_cast<size_t>(index)], devices.back().get(), 0});
+        TPlugin* device = sim.AdoptDevice(std::make_unique<TLatchDevice>());
+        sim.AddJoin(index, device, 0);
     }
-    CPicEmu emu;
-    Load(emu, program);
-    velostra::TPortWatch watch;
     for (auto _ : state) {
-        const velostra::TBatchResult result =
-            velostra::RunBatch(emu, watch, joins, BatchAt10MHz, -1);
+        const velostra::TBatchResult result = sim.RunBatch(BatchAt10MHz, -1);
         benchmark::DoNotOptimize(result.Executed);
     }
     state.SetItemsProcessed(state.iterations() * BatchAt10MHz);

@@ -113,7 +113,7 @@ bool KindUsesArg1(int kind)
     }
 }
 
-bool KindUsesArg2(int kind)
+bool KindHasDestination(int kind)
 {
     switch (kind) {
     case ADDWF:
@@ -130,6 +130,18 @@ bool KindUsesArg2(int kind)
     case SUBWF:
     case SWAPF:
     case XORWF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KindUsesArg2(int kind)
+{
+    if (KindHasDestination(kind)) {
+        return true;
+    }
+    switch (kind) {
     case BCF:
     case BSF:
     case BTFSC:

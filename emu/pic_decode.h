@@ -61,6 +61,9 @@ DecodedWord DecodeWordText(const char* wordText);
 // "ADDWF" ... "OPTION" for kinds 0-35, "" for anything else.
 const char* KindMnemonic(int kind);
 
+// Whether a kind is a byte operation with a destination bit d (0: W, 1: the register).
+bool KindHasDestination(int kind);
+
 // Whether a kind takes its first / second operand from the word.
 bool KindUsesArg1(int kind);
 bool KindUsesArg2(int kind);

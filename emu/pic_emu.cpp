@@ -93,18 +93,6 @@ void CPicEmu::SetProgramWord(const char* text, int address)
     }
 }
 
-int CPicEmu::GetPC() const { return PC; }
-
-uint8_t CPicEmu::GetW() const { return W; }
-
-uint8_t CPicEmu::GetPortA() const { return Regs[velostra::Reg::PortA]; }
-
-uint8_t CPicEmu::GetPortB() const { return Regs[velostra::Reg::PortB]; }
-
-uint8_t CPicEmu::GetTrisA() const { return Regs[velostra::Reg::TrisA]; }
-
-uint8_t CPicEmu::GetTrisB() const { return Regs[velostra::Reg::TrisB]; }
-
 void CPicEmu::SetPortABit(int value, int bit)
 {
     if (IsBitNumber(bit)) {

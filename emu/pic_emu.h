@@ -11,6 +11,7 @@
 #pragma once
 
 #include "pic_emu_ops.h"
+#include "pic_registers.h"
 
 #include <array>
 #include <cstdint>
@@ -34,12 +35,13 @@ public:
     void ClearEeprom();
     // Copies a 4-digit upper-case hex word text (and its terminator) to address 0..1022.
     void SetProgramWord(const char* text, int address);
-    int GetPC() const;
-    uint8_t GetW() const;
-    uint8_t GetPortA() const;
-    uint8_t GetPortB() const;
-    uint8_t GetTrisA() const;
-    uint8_t GetTrisB() const;
+    // Inline: the host's port check reads these after every step.
+    int GetPC() const { return PC; }
+    uint8_t GetW() const { return W; }
+    uint8_t GetPortA() const { return Regs[velostra::Reg::PortA]; }
+    uint8_t GetPortB() const { return Regs[velostra::Reg::PortB]; }
+    uint8_t GetTrisA() const { return Regs[velostra::Reg::TrisA]; }
+    uint8_t GetTrisB() const { return Regs[velostra::Reg::TrisB]; }
     // Value 1 sets bit `bit` (0..7), any other value clears it. Nothing else happens.
     void SetPortABit(int value, int bit);
     void SetPortBBit(int value, int bit);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "layout_records.h"
+#include "pic_pins.h"
 
 #include <memory>
 #include <vector>
@@ -22,8 +23,6 @@ inline constexpr int ChipPinPitchPx = 30;
 inline constexpr int ChipPinStubWidthPx = 25;
 inline constexpr int PortALeftPx = 30;
 inline constexpr int PortBLeftPx = 230;
-inline constexpr int PortAPinCount = 5;
-inline constexpr int PortBPinCount = 8;
 
 // Device pin stubs sit in a row on top of the device panel.
 inline constexpr int DevicePinPitchPx = 15;

@@ -105,8 +105,7 @@ void DrawChip(QImage& bitmap)
     for (int index = 0; index < ChipPinCount; ++index) {
         const TRect stub = ChipPinStub(index);
         FillRect(painter, stub, Qt::black);
-        const QString label = index < PortAPinCount ? "RA" + QString::number(index)
-                                                    : "RB" + QString::number(index - PortAPinCount);
+        const QString label = QString::fromLatin1(ChipPinName(index));
         DrawText(painter, stub.Left + 1, ChipBandHeightPx, label, pinFont, Qt::white, Qt::black);
     }
 }

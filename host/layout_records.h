@@ -2,6 +2,7 @@
 // (wires) from a chip pin to a device pin. Plain data, no Qt.
 #pragma once
 
+#include "pic_pins.h"
 #include "plugin_api.h"
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <vector>
 
 // Chip pin indexes: 0-4 are RA0-RA4 (PORTA bits 0-4), 5-12 are RB0-RB7 (PORTB bits 0-7).
-constexpr int ChipPinCount = 13;
+using velostra::ChipPinCount;
 
 // One chip pin on the layout: where join lines start, and which port bit it is.
 struct TChipPin {

@@ -1,77 +1,103 @@
 // Pin propagation along the joins.
 #include "propagation.h"
 
-#include <cstdint>
-
 namespace velostra {
-namespace {
 
-constexpr int PortAPinCount = 5; // RA0-RA4; RB0-RB7 follow as indexes 5-12
-
-bool IsPortA(int index) { return index < PortAPinCount; }
-
-int PortBit(int index) { return IsPortA(index) ? index : index - PortAPinCount; }
-
-// A TRIS bit of 1 makes the pin an input, driven by the device.
-bool IsInput(const CPicEmu& emu, int index)
+bool IsInputPin(const CPicEmu& emu, int index)
 {
-    const uint8_t tris = IsPortA(index) ? emu.GetTrisA() : emu.GetTrisB();
-    return ((tris >> PortBit(index)) & 1u) != 0;
+    const uint8_t tris = IsPortAPin(index) ? emu.GetTrisA() : emu.GetTrisB();
+    return ((tris >> PortBitOf(index)) & 1u) != 0;
 }
-
-} // namespace
 
 bool ReadChipPin(const CPicEmu& emu, int index)
 {
     // No port bit behind other indexes; shifting by them would be undefined.
-    if (index < 0 || index >= ChipPinCount) {
+    if (!IsChipPin(index)) {
         return false;
     }
-    const uint8_t port = IsPortA(index) ? emu.GetPortA() : emu.GetPortB();
-    return ((port >> PortBit(index)) & 1u) != 0;
+    const uint8_t port = IsPortAPin(index) ? emu.GetPortA() : emu.GetPortB();
+    return ((port >> PortBitOf(index)) & 1u) != 0;
 }
 
 void WriteChipPin(CPicEmu& emu, int index, int value)
 {
     const int low8 = static_cast<uint8_t>(value);
-    if (IsPortA(index)) {
-        emu.SetPortABit(low8, PortBit(index));
+    if (IsPortAPin(index)) {
+        emu.SetPortABit(low8, PortBitOf(index));
     } else {
-        emu.SetPortBBit(low8, PortBit(index));
+        emu.SetPortBBit(low8, PortBitOf(index));
     }
 }
 
 bool IsValidJoin(const TJoin& join)
 {
-    return join.ChipPin != nullptr && join.Plugin != nullptr && join.ChipPin->Index >= 0 &&
-           join.ChipPin->Index < ChipPinCount && join.Pin >= 0 &&
-           join.Pin < join.Plugin->GetNumPins();
+    return join.ChipPin != nullptr && join.Plugin != nullptr && IsChipPin(join.ChipPin->Index) &&
+           join.Pin >= 0 && join.Pin < join.Plugin->GetNumPins();
 }
 
-void PropagatePins(CPicEmu& emu, const std::vector<TJoin>& joins)
+std::vector<TWire> CompileWires(const std::vector<TJoin>& joins)
 {
+    // A join that names no pin of its device (say, from a hand-edited layout file) is never
+    // passed on to the device.
+    std::vector<TWire> wires;
+    wires.reserve(joins.size());
     for (const TJoin& join : joins) {
-        // A join that names no pin of its device (say, from a hand-edited layout file) is
-        // never passed on to the device.
         if (!IsValidJoin(join)) {
             continue;
         }
         const int index = join.ChipPin->Index;
-        if (IsInput(emu, index)) {
-            WriteChipPin(emu, index, join.Plugin->GetPin(join.Pin));
+        wires.push_back(TWire{join.Plugin, join.Pin, index,
+                              static_cast<uint8_t>(1u << PortBitOf(index)), !IsPortAPin(index)});
+    }
+    return wires;
+}
+
+void PropagateWires(CPicEmu& emu, const std::vector<TWire>& wires)
+{
+    // TRIS never changes during a pass, and an output pin's level is never written by it, so
+    // both are read once; input pins are written through the emulator as they are visited.
+    const uint8_t trisA = emu.GetTrisA();
+    const uint8_t trisB = emu.GetTrisB();
+    const uint8_t portA = emu.GetPortA();
+    const uint8_t portB = emu.GetPortB();
+    for (const TWire& wire : wires) {
+        if (((wire.PortB ? trisB : trisA) & wire.Mask) != 0) {
+            const int low8 = static_cast<uint8_t>(wire.Device->GetPin(wire.Pin));
+            const int bit = PortBitOf(wire.ChipPin);
+            if (wire.PortB) {
+                emu.SetPortBBit(low8, bit);
+            } else {
+                emu.SetPortABit(low8, bit);
+            }
         } else {
-            join.Plugin->SetPin(join.Pin, ReadChipPin(emu, index) ? 1 : 0);
+            wire.Device->SetPin(wire.Pin, ((wire.PortB ? portB : portA) & wire.Mask) != 0 ? 1 : 0);
         }
+    }
+}
+
+void PropagatePins(CPicEmu& emu, const std::vector<TJoin>& joins)
+{
+    PropagateWires(emu, CompileWires(joins));
+}
+
+void PropagateIfPortsChanged(CPicEmu& emu, TPortWatch& watch, const std::vector<TJoin>& joins)
+{
+    PropagateIfPortsChanged(emu, watch, CompileWires(joins));
+}
+
+void PropagateAndUpdate(CPicEmu& emu, const std::vector<TWire>& wires,
+                        const std::vector<std::unique_ptr<TPlugin>>& devices)
+{
+    PropagateWires(emu, wires);
+    for (const std::unique_ptr<TPlugin>& device : devices) {
+        device->Update();
     }
 }
 
 void PropagateAndUpdate(CPicEmu& emu, const std::vector<TJoin>& joins,
                         const std::vector<std::unique_ptr<TPlugin>>& devices)
 {
-    PropagatePins(emu, joins);
-    for (const std::unique_ptr<TPlugin>& device : devices) {
-        device->Update();
-    }
+    PropagateAndUpdate(emu, CompileWires(joins), devices);
 }
 
 } // namespace velostra

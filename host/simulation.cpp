@@ -1,8 +1,10 @@
 // The simulation engine shared by the window and velostra-run.
 #include "simulation.h"
 
+#include "hex_file.h"
 #include "layout_file.h"
 #include "pic_emu.h"
+#include "pic_registers.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -25,12 +27,11 @@ bool IsMouseButtonEvent(const QEvent* event)
            type == QEvent::MouseButtonDblClick;
 }
 
-bool IsInputPin(const CPicEmu& emu, int index)
+// PORTA, PORTB, TRISA and TRISB in one word, to see whether any of them changed.
+uint32_t PinsState(const CPicEmu& emu)
 {
-    const bool portA = index < PortAPinCount;
-    const uint8_t tris = portA ? emu.GetTrisA() : emu.GetTrisB();
-    const int bit = portA ? index : index - PortAPinCount;
-    return ((tris >> bit) & 1u) != 0;
+    return uint32_t{emu.GetPortA()} | uint32_t{emu.GetPortB()} << 8 |
+           uint32_t{emu.GetTrisA()} << 16 | uint32_t{emu.GetTrisB()} << 24;
 }
 
 } // namespace
@@ -66,41 +67,74 @@ std::vector<std::string> LayoutLoadMessages(const TLayoutLoadReport& report)
 }
 
 TSimulation::TSimulation(QWidget* layoutParent)
-    : Emu(std::make_unique<CPicEmu>()), ChipPins(MakeChipPins()), LayoutParent(layoutParent)
+    : Emu(std::make_unique<CPicEmu>()), LayoutParent(layoutParent), Pins(MakeChipPins())
 {
 }
 
 TSimulation::~TSimulation()
 {
     // Devices go before the engine's event filter does.
-    Joins.clear();
-    Containers.clear();
+    JoinList.clear();
+    Wires.clear();
+    Frames.clear();
     InputWatches.clear();
-    Devices.clear();
+    DeviceList.clear();
+}
+
+void TSimulation::LoadProgram(const std::vector<std::string>& programWords)
+{
+    LoadProgramIntoEmu(programWords, *Emu);
+    ProgramWords = programWords;
+    Quiet.reset();
+    NotifyIfPinsChanged();
+    for (TRunObserver* observer : Observers) {
+        observer->ChipReset(Steps);
+    }
+}
+
+void TSimulation::SetPlugins(std::vector<TCreatePluginObjectFunc> createFuncs,
+                             std::vector<TGetPluginInfoFunc> infoFuncs)
+{
+    Creators = std::move(createFuncs);
+    Infos = std::move(infoFuncs);
 }
 
 int TSimulation::PluginFor(const std::string& id) const
 {
     int found = -1;
-    for (std::size_t i = 0; i < InfoFuncs.size(); ++i) {
-        if (InfoFuncs[i]().Id == id) {
+    for (std::size_t i = 0; i < Infos.size(); ++i) {
+        if (Infos[i]().Id == id) {
             found = static_cast<int>(i);
         }
     }
     return found;
 }
 
-TPlugin* TSimulation::PlaceDevice(int plugin, int left, int top)
+TPlugin* TSimulation::AddDevice(TPlugin* device, bool watchInput)
 {
-    TPlugin* device = CreateFuncs[static_cast<std::size_t>(plugin)](LayoutParent);
-    Devices.emplace_back(device);
-    device->MoveTo(left, top);
     auto container = std::make_unique<TPluginContainer>();
     container->Plugin = device;
     UpdateFrame(*container);
-    Containers.push_back(std::move(container));
-    WatchDevice(device);
+    Frames.push_back(std::move(container));
+    if (watchInput) {
+        WatchDevice(device);
+    }
     return device;
+}
+
+TPlugin* TSimulation::PlaceDevice(int plugin, int left, int top)
+{
+    TPlugin* device = Creators[static_cast<std::size_t>(plugin)](LayoutParent);
+    DeviceList.emplace_back(device);
+    device->MoveTo(left, top);
+    return AddDevice(device, true);
+}
+
+TPlugin* TSimulation::AdoptDevice(std::unique_ptr<TPlugin> device)
+{
+    TPlugin* adopted = device.get();
+    DeviceList.push_back(std::move(device));
+    return AddDevice(adopted, true);
 }
 
 void TSimulation::UpdateFrame(TPluginContainer& container)
@@ -110,33 +144,72 @@ void TSimulation::UpdateFrame(TPluginContainer& container)
                                    device.Height, MoveIconHeight);
 }
 
-void TSimulation::DeleteDevice(TPlugin* device)
+void TSimulation::MoveDevice(TPlugin* device, int left, int top)
 {
-    const auto deviceAt = std::find_if(Devices.begin(), Devices.end(), [device](const auto& entry) {
-        return entry.get() == device;
-    });
-    if (deviceAt == Devices.end()) {
-        return;
-    }
-    const auto containerAt =
-        std::find_if(Containers.begin(), Containers.end(),
-                     [device](const auto& entry) { return entry->Plugin == device; });
-    std::erase_if(Joins, [device](const TJoin& entry) { return entry.Plugin == device; });
-    InputWatches.erase(device);
-    CountPending();
-    Devices.erase(deviceAt);
-    if (containerAt != Containers.end()) {
-        Containers.erase(containerAt);
+    device->MoveTo(left, top);
+    for (const auto& container : Frames) {
+        if (container->Plugin == device) {
+            UpdateFrame(*container);
+        }
     }
 }
 
+void TSimulation::DeleteDevice(TPlugin* device)
+{
+    const auto deviceAt =
+        std::find_if(DeviceList.begin(), DeviceList.end(),
+                     [device](const auto& entry) { return entry.get() == device; });
+    if (deviceAt == DeviceList.end()) {
+        return;
+    }
+    const auto containerAt = std::find_if(Frames.begin(), Frames.end(), [device](const auto& entry) {
+        return entry->Plugin == device;
+    });
+    std::erase_if(JoinList, [device](const TJoin& entry) { return entry.Plugin == device; });
+    CompileWires();
+    InputWatches.erase(device);
+    CountPending();
+    DeviceList.erase(deviceAt);
+    if (containerAt != Frames.end()) {
+        Frames.erase(containerAt);
+    }
+}
+
+bool TSimulation::AddJoin(int chipPin, TPlugin* device, int pin)
+{
+    if (!IsChipPin(chipPin)) {
+        return false;
+    }
+    const TJoin join{&Pins[static_cast<std::size_t>(chipPin)], device, pin};
+    const bool placed = std::any_of(DeviceList.begin(), DeviceList.end(),
+                                    [device](const auto& entry) { return entry.get() == device; });
+    if (!placed || !IsValidJoin(join)) {
+        return false;
+    }
+    JoinList.push_back(join);
+    CompileWires();
+    return true;
+}
+
+void TSimulation::RemoveJoin(int index)
+{
+    if (index < 0 || index >= static_cast<int>(JoinList.size())) {
+        return;
+    }
+    JoinList.erase(JoinList.begin() + index);
+    CompileWires();
+}
+
+void TSimulation::CompileWires() { Wires = velostra::CompileWires(JoinList); }
+
 void TSimulation::ClearLayout()
 {
-    Joins.clear();
-    Containers.clear();
+    JoinList.clear();
+    Wires.clear();
+    Frames.clear();
     InputWatches.clear();
     PendingDevices = 0;
-    Devices.clear();
+    DeviceList.clear();
 }
 
 TLayoutLoadReport TSimulation::LoadLayoutText(std::string_view text)
@@ -168,54 +241,182 @@ TLayoutLoadReport TSimulation::LoadLayoutText(std::string_view text)
             continue;
         }
         const auto& joinEntry = std::get<TLayoutJoinEntry>(entry);
-        if (!JoinEntryFits(joinEntry, static_cast<int>(Devices.size()), [this](int device) {
-                return Devices[static_cast<std::size_t>(device)]->GetNumPins();
+        if (!JoinEntryFits(joinEntry, static_cast<int>(DeviceList.size()), [this](int device) {
+                return DeviceList[static_cast<std::size_t>(device)]->GetNumPins();
             })) {
             ++report.SkippedJoins;
             continue;
         }
-        Joins.push_back(TJoin{&ChipPins[static_cast<std::size_t>(joinEntry.ChipPin)],
-                              Devices[static_cast<std::size_t>(joinEntry.Device)].get(),
-                              joinEntry.Pin});
+        JoinList.push_back(TJoin{&Pins[static_cast<std::size_t>(joinEntry.ChipPin)],
+                                 DeviceList[static_cast<std::size_t>(joinEntry.Device)].get(),
+                                 joinEntry.Pin});
     }
+    CompileWires();
     return report;
 }
 
-int TSimulation::BatchSize() const { return velostra::BatchSize(ClockFactor); }
+int TSimulation::BatchSize() const { return velostra::BatchSize(Clock); }
 
-TBatchResult TSimulation::RunBatch(int batch, int breakpoint)
+void TSimulation::AddObserver(TRunObserver* observer)
 {
-    TBatchResult result;
-    // Queued device inputs go in one change per device per step; once they are all in, the
-    // rest of the batch takes the plain path.
-    while (PendingDevices > 0 && result.Executed < batch) {
+    if (std::find(Observers.begin(), Observers.end(), observer) != Observers.end()) {
+        return;
+    }
+    Observers.push_back(observer);
+    if (observer->StepInterest() != TStepInterest::None) {
+        StepObservers.push_back(observer);
+    }
+    EveryStepObserved = EveryStepObserved || observer->StepInterest() == TStepInterest::EveryStep;
+    NotifiedPins = PinsState(*Emu);
+}
+
+void TSimulation::RemoveObserver(TRunObserver* observer)
+{
+    std::erase(Observers, observer);
+    std::erase(StepObservers, observer);
+    EveryStepObserved = std::any_of(StepObservers.begin(), StepObservers.end(), [](auto* entry) {
+        return entry->StepInterest() == TStepInterest::EveryStep;
+    });
+}
+
+void TSimulation::NotifyIfPinsChanged()
+{
+    if (Observers.empty()) {
+        return;
+    }
+    const uint32_t pins = PinsState(*Emu);
+    if (pins == NotifiedPins) {
+        return;
+    }
+    NotifiedPins = pins;
+    for (TRunObserver* observer : Observers) {
+        observer->PinsChanged(Steps, *Emu);
+    }
+}
+
+void TSimulation::PortCheck()
+{
+    PropagateIfPortsChanged(*Emu, PortWatch, Wires);
+    NotifyIfPinsChanged();
+}
+
+void TSimulation::SingleStep(bool portCheck)
+{
+    if (PendingDevices > 0) {
         ApplyPendingInput();
-        Emu->Step();
-        PropagateIfPortsChanged(*Emu, PortWatch, Joins);
-        ++result.Executed;
-        if (Emu->GetPC() == breakpoint) {
-            result.AtBreakpoint = true;
-            return result;
+        // A level from a click may last a single step: observers see it at this boundary.
+        NotifyIfPinsChanged();
+    }
+    if (EveryStepObserved) {
+        for (TRunObserver* observer : StepObservers) {
+            observer->BeforeStep(Steps, *Emu);
         }
     }
-    if (result.Executed < batch) {
-        const TBatchResult rest =
-            velostra::RunBatch(*Emu, PortWatch, Joins, batch - result.Executed, breakpoint);
-        result.Executed += rest.Executed;
-        result.AtBreakpoint = rest.AtBreakpoint;
+    Emu->Step();
+    ++Steps;
+    if (portCheck) {
+        PortCheck();
+    } else {
+        NotifyIfPinsChanged();
+    }
+    for (TRunObserver* observer : StepObservers) {
+        observer->StepExecuted(Steps, *Emu);
+    }
+}
+
+int TSimulation::QuietExit()
+{
+    if (!Quiet) {
+        Quiet = std::make_unique<TQuietRegions>(ProgramWords);
+    }
+    return Quiet->ExitFrom(Emu->GetPC(), (Emu->GetFileRegister(Reg::Status) & StatusBit::RP0) != 0,
+                           (Emu->GetFileRegister(Reg::Intcon) & IntconBit::GIE) != 0);
+}
+
+TBatchResult TSimulation::RunBatch(int batch, int stop)
+{
+    TBatchResult result;
+    const bool watchPorts = !Wires.empty() || !Observers.empty();
+    while (result.Executed < batch) {
+        const int left = batch - result.Executed;
+        // Queued device inputs go in one change per device per step, and observers that look
+        // at steps see them one by one; everything else runs at full speed.
+        bool single = PendingDevices > 0 || EveryStepObserved;
+        int quietExit = TQuietRegions::Unbounded;
+        if (!single && !StepObservers.empty()) {
+            quietExit = stop < 0 ? QuietExit() : TQuietRegions::Unbounded;
+            single = quietExit == TQuietRegions::Unbounded;
+        }
+        if (single) {
+            SingleStep(true);
+            ++result.Executed;
+        } else {
+            // The emulator runs until the first step after which the port check would find a
+            // change, the PC is on the stop address or the quiet stretch's exit, or the batch is
+            // done; the steps in between would have found nothing. With no joins and no
+            // observers a pass changes nothing, so only the last step's ports matter.
+            const int until = quietExit >= 0 ? quietExit : stop;
+            const int executed = watchPorts ? Emu->Run(left, until, PortWatch.LastPortA,
+                                                       PortWatch.LastPortB)
+                                            : Emu->Run(left, until);
+            result.Executed += executed;
+            Steps += executed;
+            PortCheck();
+            for (TRunObserver* observer : StepObservers) {
+                observer->StepExecuted(Steps, *Emu);
+            }
+        }
+        if (Emu->GetPC() == stop) {
+            result.AtBreakpoint = true;
+            break;
+        }
     }
     return result;
 }
 
-void TSimulation::Step()
+bool TSimulation::Advance(long long count, int stop)
 {
-    if (PendingDevices > 0) {
-        ApplyPendingInput();
+    const long long batch = std::max(1, BatchSize());
+    const long long target = Steps + count;
+    while (Steps < target) {
+        const long long batchEnd = (Steps / batch + 1) * batch;
+        const long long chunkEnd = std::min(target, batchEnd);
+        const TBatchResult result = RunBatch(static_cast<int>(chunkEnd - Steps), stop);
+        if (Steps == batchEnd) {
+            UpdateDevices();
+        }
+        if (result.AtBreakpoint) {
+            return true;
+        }
     }
-    Emu->Step();
+    return false;
 }
 
-void TSimulation::UpdateDevices() { PropagateAndUpdate(*Emu, Joins, Devices); }
+void TSimulation::Step() { SingleStep(false); }
+
+void TSimulation::UpdateDevices()
+{
+    PropagateAndUpdate(*Emu, Wires, DeviceList);
+    NotifyIfPinsChanged();
+    for (TRunObserver* observer : Observers) {
+        observer->BatchEnded(Steps, *Emu);
+    }
+}
+
+void TSimulation::ResetChip()
+{
+    Emu->Reset();
+    for (TRunObserver* observer : Observers) {
+        observer->ChipReset(Steps);
+    }
+    NotifyIfPinsChanged();
+}
+
+void TSimulation::Poke(int pin, int value)
+{
+    WriteChipPin(*Emu, pin, value);
+    NotifyIfPinsChanged();
+}
 
 bool TSimulation::HasPendingInput() const { return PendingDevices > 0; }
 
@@ -273,13 +474,12 @@ void TSimulation::ApplyPendingInput()
         const std::vector<int> levels = std::move(watch.Pending.front());
         watch.Pending.pop_front();
         // Only the pins the chip reads take the device's level, as a propagation pass would.
-        for (const TJoin& join : Joins) {
-            if (join.Plugin != device || !IsValidJoin(join) ||
-                join.Pin >= static_cast<int>(levels.size()) ||
-                !IsInputPin(*Emu, join.ChipPin->Index)) {
+        for (const TWire& wire : Wires) {
+            if (wire.Device != device || wire.Pin >= static_cast<int>(levels.size()) ||
+                !IsInputPin(*Emu, wire.ChipPin)) {
                 continue;
             }
-            WriteChipPin(*Emu, join.ChipPin->Index, levels[static_cast<std::size_t>(join.Pin)]);
+            WriteChipPin(*Emu, wire.ChipPin, levels[static_cast<std::size_t>(wire.Pin)]);
         }
     }
     CountPending();
@@ -309,7 +509,7 @@ void TSimulation::WatchDevice(TPlugin* device)
 
 TPlugin* TSimulation::DeviceOf(QObject* watched) const
 {
-    for (const auto& device : Devices) {
+    for (const auto& device : DeviceList) {
         for (QObject* object = watched; object != nullptr; object = object->parent()) {
             if (object == device->Panel) {
                 return device.get();

@@ -1,20 +1,22 @@
-// TSimulation: the engine the window and velostra-run share. It owns the emulator, the bound
-// plug-in entry points, the layout lists (chip pins, devices, frames, joins) and the run cadence:
-// a batch of steps with the port check after each, then the device update. Device input levels
-// changed by mouse events are queued and reach the chip one change per device per step, so a
-// click shorter than a batch is never lost.
+// TSimulation: the engine every front drives (the window, velostra-run, the benchmarks). It owns
+// the emulator, the bound plug-in entry points, the layout lists (chip pins, devices, frames,
+// joins) and the one run loop: steps with the port check after each, the stop address, queued
+// device input, and the device update at batch ends. Fronts read the lists and change them only
+// through the engine's operations; traces, waveforms and the like attach as run observers.
 #pragma once
 
 #include "layout_geometry.h"
 #include "layout_records.h"
 #include "plugin_api.h"
 #include "propagation.h"
+#include "quiet_regions.h"
 #include "run_control.h"
 
 #include <QObject>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -48,6 +50,47 @@ std::vector<std::string> LayoutLoadMessages(const TLayoutLoadReport& report);
 // "N join entries ... were skipped", singular for one.
 std::string SkippedJoinsText(int skippedJoins);
 
+// Which steps an observer must see one by one. The engine runs everything else at full speed.
+enum class TStepInterest {
+    None,         // port and TRIS changes and batch ends only
+    VectorWrites, // also every step that may change W, TRISA or TRISB (quiet stretches skipped)
+    EveryStep,    // every step, with a call before and after it
+};
+
+// Watches a run. Step numbers are the engine's StepCount: steps executed since it was made.
+class TRunObserver {
+public:
+    virtual ~TRunObserver() = default;
+    virtual TStepInterest StepInterest() const { return TStepInterest::None; }
+    // PORTA, PORTB, TRISA or TRISB differ from the last call: after step `step`, or at that
+    // step boundary when device input, a poke or a reset changed a pin.
+    virtual void PinsChanged(long long step, const CPicEmu& emu)
+    {
+        static_cast<void>(step);
+        static_cast<void>(emu);
+    }
+    // Before the instruction at the PC executes as step `step` + 1 (EveryStep only).
+    virtual void BeforeStep(long long step, const CPicEmu& emu)
+    {
+        static_cast<void>(step);
+        static_cast<void>(emu);
+    }
+    // After a step the observer asked to see (VectorWrites or EveryStep).
+    virtual void StepExecuted(long long step, const CPicEmu& emu)
+    {
+        static_cast<void>(step);
+        static_cast<void>(emu);
+    }
+    // After the device update that ends a batch.
+    virtual void BatchEnded(long long step, const CPicEmu& emu)
+    {
+        static_cast<void>(step);
+        static_cast<void>(emu);
+    }
+    // The chip was reset (it restarts at address 0) at step `step`.
+    virtual void ChipReset(long long step) { static_cast<void>(step); }
+};
+
 class TSimulation : public QObject {
 public:
     // Devices are created with `layoutParent` as their parent (the window's layout group box, or
@@ -55,18 +98,24 @@ public:
     explicit TSimulation(QWidget* layoutParent);
     ~TSimulation() override;
 
-    std::unique_ptr<CPicEmu> Emu;
-    std::vector<TCreatePluginObjectFunc> CreateFuncs;
-    std::vector<TGetPluginInfoFunc> InfoFuncs;
-    std::array<TChipPin, ChipPinCount> ChipPins{};
-    std::vector<std::unique_ptr<TPlugin>> Devices;
-    std::vector<std::unique_ptr<TPluginContainer>> Containers;
-    std::vector<TJoin> Joins;
-    TPortWatch PortWatch;
-    double ClockFactor = 1.0;
+    const std::unique_ptr<CPicEmu> Emu;
     QWidget* LayoutParent = nullptr;
     TPoint ImageOffset = DefaultImageOffset;
     int MoveIconHeight = 0;
+
+    // The program: word texts into program memory, decoded, then a chip reset (throws on a word
+    // that is not four upper-case hex digits, as LoadProgramIntoEmu does).
+    void LoadProgram(const std::vector<std::string>& programWords);
+
+    // Plug-ins and the layout lists, read-only; change them with the operations below.
+    void SetPlugins(std::vector<TCreatePluginObjectFunc> createFuncs,
+                    std::vector<TGetPluginInfoFunc> infoFuncs);
+    const std::vector<TCreatePluginObjectFunc>& CreateFuncs() const { return Creators; }
+    const std::vector<TGetPluginInfoFunc>& InfoFuncs() const { return Infos; }
+    const std::array<TChipPin, ChipPinCount>& ChipPins() const { return Pins; }
+    const std::vector<std::unique_ptr<TPlugin>>& Devices() const { return DeviceList; }
+    const std::vector<std::unique_ptr<TPluginContainer>>& Containers() const { return Frames; }
+    const std::vector<TJoin>& Joins() const { return JoinList; }
 
     // The plug-in index whose Id matches: the last one, or -1.
     int PluginFor(const std::string& id) const;
@@ -74,10 +123,17 @@ public:
     // Creates a device of plug-in `plugin` with its panel at (left, top) in the parent's
     // coordinates, with its frame, and watches its mouse events. Returns the new device.
     TPlugin* PlaceDevice(int plugin, int left, int top);
-    // Recomputes a device's frame after it moved.
-    void UpdateFrame(TPluginContainer& container);
+    // Places a device made elsewhere (a test's fake) at the end of the list, with its frame.
+    TPlugin* AdoptDevice(std::unique_ptr<TPlugin> device);
+    // Moves a device's panel to (left, top) in the parent's coordinates and its frame with it.
+    void MoveDevice(TPlugin* device, int left, int top);
     // Removes every join naming the device, then the device and its frame.
     void DeleteDevice(TPlugin* device);
+    // Joins chip pin `chipPin` (0-12) to pin `pin` of a placed device. A join naming no chip
+    // pin, device or device pin is refused (false).
+    bool AddJoin(int chipPin, TPlugin* device, int pin);
+    // Removes join `index` of Joins().
+    void RemoveJoin(int index);
     // Destroys every device, frees the joins and frames.
     void ClearLayout();
 
@@ -85,21 +141,40 @@ public:
     // not begin like a layout file leaves everything untouched and sets NotALayout.
     TLayoutLoadReport LoadLayoutText(std::string_view text);
 
-    // Instructions per batch at the current clock factor.
+    // The clock: instructions per batch are ClockFactor x 50000.
+    void SetClockFactor(double clockFactor) { Clock = clockFactor; }
+    double ClockFactor() const { return Clock; }
     int BatchSize() const;
 
-    // Up to `batch` steps, each preceded by one queued device input change per device (while any
-    // are queued) and followed by the port check. Ends early with the PC on `breakpoint`.
-    TBatchResult RunBatch(int batch, int breakpoint);
-    // One step as the window's Step command makes it: queued inputs first, then the instruction.
+    // Observers are called in the order they were added; they must outlive their attachment.
+    void AddObserver(TRunObserver* observer);
+    void RemoveObserver(TRunObserver* observer);
+
+    // Steps executed by this engine since it was made.
+    long long StepCount() const { return Steps; }
+
+    // Up to `batch` steps, each preceded by one queued device input change per device (while
+    // any are queued) and followed by the port check. Ends early with the PC on `stop` (-1 for
+    // none), that instruction not executed. No device update.
+    TBatchResult RunBatch(int batch, int stop);
+    // Runs `count` steps in the batch cadence counted from step 0: a device update whenever
+    // StepCount reaches a multiple of the batch size. Returns true when it ended early with the
+    // PC on `stop`.
+    bool Advance(long long count, int stop);
+    // One step as the window's Step command makes it: queued inputs first, then the instruction,
+    // with no port check (the device update that follows propagates).
     void Step();
     // An unconditional propagation, then every device's Update, in placement order.
     void UpdateDevices();
+    // Restarts the chip at address 0 (the EEPROM stays).
+    void ResetChip();
+    // Sets chip pin 0-12 to 0 or 1 in its port register, whatever TRIS says.
+    void Poke(int pin, int value);
+
     // True while device input changes wait for their step.
     bool HasPendingInput() const;
     // Forgets queued device input changes (the chip was halted or reset).
     void ClearPendingInput();
-
     // Samples a device's pin levels now and queues them when they changed since the last sample.
     // Called before every mouse event on the device and for devices touched since, at the next
     // step boundary; fronts that send events themselves need not call it.
@@ -115,15 +190,43 @@ private:
         bool Sampled = false;                 // LastLevels holds a sample
         bool Touched = false;                 // a mouse event since the last sample
     };
+    TPlugin* AddDevice(TPlugin* device, bool watchInput);
+    void UpdateFrame(TPluginContainer& container);
     void WatchDevice(TPlugin* device);
     std::vector<int> DeviceLevels(TPlugin* device) const;
     // At a step boundary: samples touched devices, then applies one queued change per device.
     void ApplyPendingInput();
     TPlugin* DeviceOf(QObject* watched) const;
+    void CountPending();
+    void CompileWires();
+
+    // The run loop's parts.
+    void SingleStep(bool portCheck);
+    void PortCheck();
+    void NotifyIfPinsChanged();
+    TStepInterest Interest() const;
+    int QuietExit();
+
+    std::vector<TCreatePluginObjectFunc> Creators;
+    std::vector<TGetPluginInfoFunc> Infos;
+    std::array<TChipPin, ChipPinCount> Pins{};
+    std::vector<std::unique_ptr<TPlugin>> DeviceList;
+    std::vector<std::unique_ptr<TPluginContainer>> Frames;
+    std::vector<TJoin> JoinList;
+    std::vector<TWire> Wires; // the valid joins, in list order, as propagation walks them
+    TPortWatch PortWatch;
+    double Clock = 1.0;
+
+    std::vector<TRunObserver*> Observers;
+    std::vector<TRunObserver*> StepObservers; // VectorWrites or EveryStep
+    bool EveryStepObserved = false;
+    long long Steps = 0;
+    uint32_t NotifiedPins = 0; // PORTA, PORTB, TRISA, TRISB at the last PinsChanged
+    std::vector<std::string> ProgramWords;
+    std::unique_ptr<TQuietRegions> Quiet;
 
     std::map<TPlugin*, TInputWatch> InputWatches;
     int PendingDevices = 0; // devices with a non-empty queue or touched since their last sample
-    void CountPending();
 };
 
 } // namespace velostra

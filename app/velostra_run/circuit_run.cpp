@@ -26,10 +26,6 @@ namespace {
 
 constexpr const char* ErasedWordText = "3FFF";
 constexpr const char* MoveIconPath = "icons/move.bmp";
-constexpr int StatusAddress = 0x03;
-constexpr int IntconAddress = 0x0B;
-constexpr uint8_t Rp0Mask = 1u << 5;
-constexpr uint8_t GieMask = 1u << 7;
 
 Qt::MouseButton QtButton(TScenarioButton button)
 {
@@ -85,10 +81,9 @@ std::unique_ptr<TSimulation> MakeSimulation(const TRunInputs& inputs, QWidget* p
                                             TLayoutLoadReport* report)
 {
     auto sim = std::make_unique<TSimulation>(parent);
-    LoadProgramIntoEmu(inputs.ProgramWords, *sim->Emu);
+    sim->LoadProgram(inputs.ProgramWords);
     if (inputs.HasLayout) {
-        sim->CreateFuncs = inputs.CreateFuncs;
-        sim->InfoFuncs = inputs.InfoFuncs;
+        sim->SetPlugins(inputs.CreateFuncs, inputs.InfoFuncs);
         sim->MoveIconHeight = inputs.MoveIcon.height();
         const TLayoutLoadReport loaded = sim->LoadLayoutText(inputs.LayoutText);
         if (report != nullptr) {
@@ -118,111 +113,76 @@ std::vector<std::string> TraceTexts(const std::vector<std::string>& programWords
     return texts;
 }
 
+TTraceObserver::TTraceObserver(std::ostream& out, std::vector<std::string> texts)
+    : Out(out), Texts(std::move(texts))
+{
+}
+
+void TTraceObserver::BeforeStep(long long step, const CPicEmu& emu)
+{
+    static_cast<void>(step);
+    const int pc = emu.GetPC();
+    const bool loaded = pc >= 0 && pc < CPicEmu::ProgramSize;
+    Out << ProgramAddressText(pc) << ' '
+        << (loaded ? Texts[static_cast<std::size_t>(pc)] : Texts.back()) << '\n';
+}
+
+void TWaveformObserver::Sample(long long step, const CPicEmu& emu)
+{
+    Vcd.Sample((step - FirstStep) * StepNs, emu);
+}
+
+void TWaveformObserver::PinsChanged(long long step, const CPicEmu& emu) { Sample(step, emu); }
+
+void TWaveformObserver::StepExecuted(long long step, const CPicEmu& emu) { Sample(step, emu); }
+
+void TWaveformObserver::BatchEnded(long long step, const CPicEmu& emu) { Sample(step, emu); }
+
 TCircuitRun::TCircuitRun(TSimulation& sim, int clockSpeed) : Sim(sim)
 {
     const TClockSpeed& speed = ClockSpeeds[static_cast<std::size_t>(clockSpeed)];
-    Sim.ClockFactor = speed.ClockFactor;
+    Sim.SetClockFactor(speed.ClockFactor);
     StepNs = speed.StepNs;
-    Batch = std::max(1, Sim.BatchSize());
+    FirstStep = Sim.StepCount();
+}
+
+TCircuitRun::~TCircuitRun()
+{
+    if (Trace) {
+        Sim.RemoveObserver(Trace.get());
+    }
+    if (Waveform) {
+        Sim.RemoveObserver(Waveform.get());
+    }
 }
 
 void TCircuitRun::TraceTo(std::ostream& out, std::vector<std::string> texts)
 {
-    Trace = &out;
-    Texts = std::move(texts);
+    Trace = std::make_unique<TTraceObserver>(out, std::move(texts));
+    Sim.AddObserver(Trace.get());
 }
 
-void TCircuitRun::RecordTo(TVcdWriter& vcd, const std::vector<std::string>* programWords)
+void TCircuitRun::RecordTo(TVcdWriter& vcd)
 {
-    Vcd = &vcd;
-    if (programWords != nullptr) {
-        Quiet = std::make_unique<TQuietRegions>(*programWords);
-    }
-    Vcd->Sample(TimeNs(), *Sim.Emu);
-}
-
-void TCircuitRun::TraceStep()
-{
-    const int pc = Sim.Emu->GetPC();
-    const bool loaded = pc >= 0 && pc < CPicEmu::ProgramSize;
-    *Trace << ProgramAddressText(pc) << ' '
-           << (loaded ? Texts[static_cast<std::size_t>(pc)] : Texts.back()) << '\n';
+    Waveform = std::make_unique<TWaveformObserver>(vcd, StepNs, FirstStep);
+    Sim.AddObserver(Waveform.get());
+    Sample();
 }
 
 bool TCircuitRun::Advance(long long count, int untilAddress)
 {
-    const long long target = StepCount + count;
-    const bool stepByStep = Trace != nullptr || Vcd != nullptr;
-    while (StepCount < target) {
-        const long long batchEnd = (StepCount / Batch + 1) * Batch;
-        const long long chunkEnd = std::min(target, batchEnd);
-        bool atUntil = false;
-        if (stepByStep) {
-            while (StepCount < chunkEnd && !atUntil) {
-                if (RunQuietStretch(chunkEnd, untilAddress)) {
-                    continue;
-                }
-                if (Trace != nullptr) {
-                    TraceStep();
-                }
-                // One step of the batch: the engine's step (queued device input first), then
-                // the port check.
-                Sim.Step();
-                PropagateIfPortsChanged(*Sim.Emu, Sim.PortWatch, Sim.Joins);
-                ++StepCount;
-                atUntil = Sim.Emu->GetPC() == untilAddress;
-                if (Vcd != nullptr) {
-                    Vcd->Sample(TimeNs(), *Sim.Emu);
-                }
-            }
-        } else {
-            const TBatchResult result =
-                Sim.RunBatch(static_cast<int>(chunkEnd - StepCount), untilAddress);
-            StepCount += result.Executed;
-            atUntil = result.AtBreakpoint;
-        }
-        if (StepCount == batchEnd) {
-            Sim.UpdateDevices();
-            Sample();
-        }
-        if (atUntil) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TCircuitRun::RunQuietStretch(long long chunkEnd, int untilAddress)
-{
-    if (!Quiet || Trace != nullptr || untilAddress >= 0 || Sim.HasPendingInput()) {
-        return false;
-    }
-    CPicEmu& emu = *Sim.Emu;
-    const int exit =
-        Quiet->ExitFrom(emu.GetPC(), (emu.GetFileRegister(StatusAddress) & Rp0Mask) != 0,
-                        (emu.GetFileRegister(IntconAddress) & GieMask) != 0);
-    if (exit == TQuietRegions::Unbounded) {
-        return false;
-    }
-    // Up to the stretch's exit, the chunk's end or the first step that changes a port, exactly
-    // as many single steps with the port check after each would go.
-    StepCount +=
-        emu.Run(static_cast<int>(chunkEnd - StepCount), exit >= 0 ? exit : CPicEmu::NoBreakpoint,
-                Sim.PortWatch.LastPortA, Sim.PortWatch.LastPortB);
-    PropagateIfPortsChanged(emu, Sim.PortWatch, Sim.Joins);
-    Vcd->Sample(TimeNs(), emu);
-    return true;
+    return Sim.Advance(count, untilAddress);
 }
 
 void TCircuitRun::Poke(int pin, int value)
 {
-    WriteChipPin(*Sim.Emu, pin, value);
+    Sim.Poke(pin, value);
     Sample();
 }
 
 void TCircuitRun::Mouse(int device, int x, int y, TScenarioButton button, bool press)
 {
-    QWidget* panel = Sim.Devices[static_cast<std::size_t>(device)]->Panel;
+    QWidget* panel = Sim.Devices()[static_cast<std::size_t>(device)]->Panel;
     QWidget* target = panel->childAt(x, y);
     if (target == nullptr) {
         target = panel;
@@ -237,15 +197,15 @@ void TCircuitRun::Mouse(int device, int x, int y, TScenarioButton button, bool p
 
 void TCircuitRun::Reset()
 {
-    Sim.Emu->Reset();
+    Sim.ResetChip();
     Sim.UpdateDevices();
     Sample();
 }
 
 void TCircuitRun::Sample()
 {
-    if (Vcd != nullptr) {
-        Vcd->Sample(TimeNs(), *Sim.Emu);
+    if (Waveform) {
+        Waveform->Sample(Sim.StepCount(), *Sim.Emu);
     }
 }
 
@@ -266,7 +226,7 @@ std::string Check(const TCircuitRun& run, const TScenarioStep& step)
     std::string actualText;
     switch (step.Action) {
     case TScenarioAction::ExpectPin:
-        name = ChipPinName(step.Pin);
+        name = PinText(step.Pin);
         actual = ReadChipPin(emu, step.Pin) ? 1 : 0;
         expectedText = std::to_string(step.Value);
         actualText = std::to_string(actual);
@@ -407,7 +367,7 @@ std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::st
         if (!namesDevice) {
             continue;
         }
-        const auto count = static_cast<int>(sim->Devices.size());
+        const auto count = static_cast<int>(sim->Devices().size());
         if (step.Device >= count) {
             return Where(file, step.Line) + action + " names device " +
                    std::to_string(step.Device) + ", but the layout has " +
@@ -417,7 +377,7 @@ std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::st
                               (count == 1 ? " device (0)"
                                           : " devices (0-" + std::to_string(count - 1) + ")"));
         }
-        const TPlugin& device = *sim->Devices[static_cast<std::size_t>(step.Device)];
+        const TPlugin& device = *sim->Devices()[static_cast<std::size_t>(step.Device)];
         if (device.Panel == nullptr) {
             return Where(file, step.Line) + action + " names device " +
                    std::to_string(step.Device) + ", which has no panel to click";

@@ -1,10 +1,8 @@
-// One run of a program on the simulation engine, with or without a circuit: steps in the window's
-// cadence (batches with the port check after every step, the device update after every full
-// batch counted from the start of the run), with an optional trace and waveform dump, and the
-// scenario steps and checks played between steps.
+// One run of a program on the simulation engine, with or without a circuit: the engine's batch
+// cadence counted from the start of the run, with an optional trace and waveform dump attached
+// as run observers, and the scenario steps and checks played between steps.
 #pragma once
 
-#include "quiet_regions.h"
 #include "scenario.h"
 #include "simulation.h"
 
@@ -57,16 +55,51 @@ std::string ProgramAddressText(int pc);
 // loaded word: the erased word, which is what executes there.
 std::vector<std::string> TraceTexts(const std::vector<std::string>& programWords);
 
+// Prints "PC word disassembly" before every step.
+class TTraceObserver : public TRunObserver {
+public:
+    TTraceObserver(std::ostream& out, std::vector<std::string> texts);
+    TStepInterest StepInterest() const override { return TStepInterest::EveryStep; }
+    void BeforeStep(long long step, const CPicEmu& emu) override;
+
+private:
+    std::ostream& Out;
+    std::vector<std::string> Texts;
+};
+
+// Feeds the waveform writer every level the chip's pins, TRIS and W had at a step boundary,
+// stamped with the step's simulated time. Stretches where only the ports can change run at
+// full speed.
+class TWaveformObserver : public TRunObserver {
+public:
+    // `firstStep`: the engine's step count at the run's time 0.
+    TWaveformObserver(TVcdWriter& vcd, long long stepNs, long long firstStep)
+        : Vcd(vcd), StepNs(stepNs), FirstStep(firstStep)
+    {
+    }
+    TStepInterest StepInterest() const override { return TStepInterest::VectorWrites; }
+    void PinsChanged(long long step, const CPicEmu& emu) override;
+    void StepExecuted(long long step, const CPicEmu& emu) override;
+    void BatchEnded(long long step, const CPicEmu& emu) override;
+    void Sample(long long step, const CPicEmu& emu);
+
+private:
+    TVcdWriter& Vcd;
+    long long StepNs = 0;
+    long long FirstStep = 0;
+};
+
 class TCircuitRun {
 public:
     TCircuitRun(TSimulation& sim, int clockSpeed);
+    ~TCircuitRun();
+    TCircuitRun(const TCircuitRun&) = delete;
+    TCircuitRun& operator=(const TCircuitRun&) = delete;
 
     // Prints "PC word disassembly" before every step.
     void TraceTo(std::ostream& out, std::vector<std::string> texts);
-    // Records the chip's state after every step and every action, starting now. Given the
-    // program's words, stretches where only the ports can change run at full speed with the
-    // emulator watching the ports; the dump is the same.
-    void RecordTo(TVcdWriter& vcd, const std::vector<std::string>* programWords = nullptr);
+    // Records the chip's state at every step boundary where it changed, starting now.
+    void RecordTo(TVcdWriter& vcd);
 
     // Runs up to `count` steps. Returns true when it stopped early because the PC reached
     // `untilAddress` (-1 for none) after a step.
@@ -82,25 +115,17 @@ public:
     // Samples the state for the waveform after an action.
     void Sample();
 
-    long long Steps() const { return StepCount; }
-    long long TimeNs() const { return StepCount * StepNs; }
+    long long Steps() const { return Sim.StepCount() - FirstStep; }
+    long long TimeNs() const { return Steps() * StepNs; }
     long long StepTimeNs() const { return StepNs; }
 
     TSimulation& Sim;
 
 private:
-    void TraceStep();
-    // Runs a quiet stretch at full speed when one starts here; false when the next step must be
-    // a single one.
-    bool RunQuietStretch(long long chunkEnd, int untilAddress);
-
     long long StepNs = 0;
-    int Batch = 1;
-    long long StepCount = 0;
-    std::ostream* Trace = nullptr;
-    std::vector<std::string> Texts;
-    TVcdWriter* Vcd = nullptr;
-    std::unique_ptr<TQuietRegions> Quiet;
+    long long FirstStep = 0;
+    std::unique_ptr<TTraceObserver> Trace;
+    std::unique_ptr<TWaveformObserver> Waveform;
 };
 
 // Where a scenario run ended. Failed checks give Failure "FILE:LINE: expected ..."; a file that

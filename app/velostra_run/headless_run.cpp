@@ -7,6 +7,8 @@
 #include "junit_report.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
+#include "pic_pins.h"
+#include "pic_registers.h"
 #include "safe_file.h"
 #include "scenario.h"
 #include "simulation.h"
@@ -37,7 +39,6 @@ namespace velostra {
 
 namespace {
 
-constexpr int StatusAddress = 0x03;
 constexpr int MaxUntilAddress = 0xFFFF;
 // A scenario is a page or two of text.
 constexpr std::size_t MaxScenarioFileBytes = 1024 * 1024;
@@ -81,19 +82,12 @@ bool ParsePoke(std::string_view text, PinPoke& poke)
         return false;
     }
     poke.Value = value == "1" ? 1 : 0;
-    if (pin.size() != 3 || std::toupper(static_cast<unsigned char>(pin[0])) != 'R') {
+    const int index = ChipPinIndex(pin);
+    if (index < 0) {
         return false;
     }
-    const char port = static_cast<char>(std::toupper(static_cast<unsigned char>(pin[1])));
-    const int bit = pin[2] - '0';
-    if (port == 'A' && bit >= 0 && bit <= 4) {
-        poke.PortB = false;
-    } else if (port == 'B' && bit >= 0 && bit <= 7) {
-        poke.PortB = true;
-    } else {
-        return false;
-    }
-    poke.Bit = bit;
+    poke.PortB = !IsPortAPin(index);
+    poke.Bit = PortBitOf(index);
     return true;
 }
 
@@ -127,7 +121,7 @@ std::string OptionMessage(std::string_view option)
 void WriteSummary(std::ostream& out, const CPicEmu& emu, long long stepsExecuted)
 {
     out << "PC " << ProgramAddressText(emu.GetPC()) << "  W " << HexText(emu.GetW(), 2)
-        << "  STATUS " << HexText(emu.GetFileRegister(StatusAddress), 2) << '\n'
+        << "  STATUS " << HexText(emu.GetFileRegister(Reg::Status), 2) << '\n'
         << "PORTA " << HexText(emu.GetPortA(), 2) << "  TRISA " << HexText(emu.GetTrisA(), 2)
         << "  PORTB " << HexText(emu.GetPortB(), 2) << "  TRISB " << HexText(emu.GetTrisB(), 2)
         << '\n'
@@ -159,8 +153,8 @@ void WriteJson(std::ostream& out, const CPicEmu& emu)
 std::string WriteSnapshot(const TSimulation& sim, const QImage& moveIcon, const std::string& path)
 {
     const QImage image =
-        LayoutSnapshot(QSize(DefaultLayoutImageWidthPx, DefaultLayoutImageHeightPx), sim.Devices,
-                       sim.Containers, sim.Joins, sim.ImageOffset, moveIcon);
+        LayoutSnapshot(QSize(DefaultLayoutImageWidthPx, DefaultLayoutImageHeightPx), sim.Devices(),
+                       sim.Containers(), sim.Joins(), sim.ImageOffset, moveIcon);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -345,7 +339,7 @@ void StartRecording(TRunSession& session, TCircuitRun& run)
 {
     if (!session.Options.VcdPath.empty()) {
         session.Vcd.emplace(VersionText());
-        run.RecordTo(*session.Vcd, &session.Inputs.ProgramWords);
+        run.RecordTo(*session.Vcd);
     }
 }
 
@@ -394,7 +388,7 @@ int RunSteps(TRunSession& session)
         if (stopped) {
             break;
         }
-        run.Poke(poke.PortB ? poke.Bit + 5 : poke.Bit, poke.Value);
+        run.Poke(ChipPinOf(poke.PortB, poke.Bit), poke.Value);
     }
     if (!stopped) {
         run.Advance(options.Steps - run.Steps(), options.UntilAddress);

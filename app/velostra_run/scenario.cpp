@@ -3,6 +3,7 @@
 #include "scenario.h"
 
 #include "clock_speed.h"
+#include "pic_pins.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -128,24 +129,6 @@ bool ParseDuration(std::string_view text, TDuration& duration)
     }
     duration = TDuration{false, 0, nanoseconds};
     return true;
-}
-
-// RA0-RA4 are pins 0-4, RB0-RB7 pins 5-12; case does not matter.
-int ChipPinIndex(std::string_view name)
-{
-    const std::string lower = Lower(name);
-    if (lower.size() != 3 || lower[0] != 'r' ||
-        !std::isdigit(static_cast<unsigned char>(lower[2]))) {
-        return -1;
-    }
-    const int bit = lower[2] - '0';
-    if (lower[1] == 'a' && bit <= 4) {
-        return bit;
-    }
-    if (lower[1] == 'b' && bit <= 7) {
-        return bit + 5;
-    }
-    return -1;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
@@ -518,15 +501,9 @@ long long DurationSteps(const TDuration& duration, long long stepNs)
     return stepNs <= 0 ? 0 : (duration.Nanoseconds + stepNs - 1) / stepNs;
 }
 
-std::string ChipPinName(int pin)
+std::string PinText(int pin)
 {
-    if (pin >= 0 && pin <= 4) {
-        return "RA" + std::to_string(pin);
-    }
-    if (pin >= 5 && pin <= 12) {
-        return "RB" + std::to_string(pin - 5);
-    }
-    return "pin " + std::to_string(pin);
+    return IsChipPin(pin) ? std::string(ChipPinName(pin)) : "pin " + std::to_string(pin);
 }
 
 const char* ScenarioActionName(TScenarioAction action)

@@ -66,8 +66,8 @@ struct TScenarioError {
     std::string Message;
 };
 
-// "RB0", "RA4" for chip pin 0-12.
-std::string ChipPinName(int pin);
+// "RB0", "RA4" for chip pin 0-12, "pin N" for any other number.
+std::string PinText(int pin);
 
 // The step's name as written in a file: "run", "expect-pin", ...
 const char* ScenarioActionName(TScenarioAction action);

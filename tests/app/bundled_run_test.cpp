@@ -34,8 +34,8 @@ protected:
     int LitDevices() const
     {
         int lit = 0;
-        for (size_t k = 0; k < Form->Devices.size(); ++k) {
-            if (Form->Devices[k]->GetPin(0) == 1) {
+        for (size_t k = 0; k < Form->Sim->Devices().size(); ++k) {
+            if (Form->Sim->Devices()[k]->GetPin(0) == 1) {
                 lit |= 1 << k;
             }
         }
@@ -86,8 +86,8 @@ TEST_F(BundledRunTest, LedChaserRunsOnItsExampleLayout)
     Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/led_chaser.pel"));
     Form->LoadLayout();
     ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
-    ASSERT_GE(Form->Devices.size(), 8u);
-    ASSERT_FALSE(Form->Joins.empty());
+    ASSERT_GE(Form->Sim->Devices().size(), 8u);
+    ASSERT_FALSE(Form->Sim->Joins().empty());
 
     Form->btnStartClick();
     std::set<int> patterns;
@@ -110,9 +110,9 @@ TEST_F(BundledRunTest, TimerSquareWaveShowsItsFrequency)
     Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/timer_square_wave.pel"));
     Form->LoadLayout();
     ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
-    ASSERT_EQ(Form->Devices.size(), 2u);
-    ASSERT_EQ(Form->Joins.size(), 2u);
-    auto* label = qobject_cast<QLabel*>(Form->Devices[0]->ControlList->at(0));
+    ASSERT_EQ(Form->Sim->Devices().size(), 2u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 2u);
+    auto* label = qobject_cast<QLabel*>(Form->Sim->Devices()[0]->ControlList->at(0));
     ASSERT_NE(label, nullptr);
 
     Form->btnStartClick();
@@ -135,15 +135,15 @@ TEST_F(BundledRunTest, ButtonCounterCountsClicksShorterThanATick)
     Dialogs.OpenAnswers.push_back(QStringLiteral("Layouts/button_counter.pel"));
     Form->LoadLayout();
     ASSERT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text.toStdString();
-    ASSERT_EQ(Form->Devices[0]->Info.Id, "SpringSwitch-QVX-1.0");
+    ASSERT_EQ(Form->Sim->Devices()[0]->Info.Id, "SpringSwitch-QVX-1.0");
 
     constexpr int Count = 0x0C;
     Form->btnStartClick();
     Form->EmuTick();
     for (int click = 1; click <= 3; ++click) {
-        Click(*Form->Devices[0]);
+        Click(*Form->Sim->Devices()[0]);
         Form->EmuTick();
-        EXPECT_EQ(Form->Emu->GetFileRegister(Count), click);
+        EXPECT_EQ(Form->Sim->Emu->GetFileRegister(Count), click);
     }
     Form->btnPauseClick();
     // The four LEDs on RA0-RA3 show the count, 3.
@@ -156,32 +156,32 @@ TEST_F(BundledRunTest, TwoQuickClicksOnABinarySwitchAreOneStepHighThenLow)
 {
     const std::vector<std::string> program = {
         "0805", "00A0", "0805", "00A1", "0805", "00A2", "2806"}; // MOVF 5,W / MOVWF ... / GOTO 6
-    velostra::LoadProgramIntoEmu(program, *Form->Emu);
+    velostra::LoadProgramIntoEmu(program, *Form->Sim->Emu);
     const int plugin = Form->Sim->PluginFor("BinarySwitch-QVX-1.0");
     ASSERT_GE(plugin, 0);
     TPlugin* device = Form->Sim->PlaceDevice(plugin, 100, 200);
-    Form->Joins.push_back(TJoin{&Form->ChipPins[0], device, 0}); // RA0, an input after reset
+    Form->Sim->AddJoin(0, device, 0); // RA0, an input after reset
 
     Click(*device);
     Click(*device);
     EXPECT_EQ(device->GetPin(0), 0);
     Form->Sim->RunBatch(2, -1); // MOVF reads 1; MOVWF stores it while RA0 takes the 0
     Form->Sim->RunBatch(4, -1);
-    EXPECT_EQ(Form->Emu->GetFileRegister(0x20), 1);
-    EXPECT_EQ(Form->Emu->GetFileRegister(0x21), 0);
-    EXPECT_EQ(Form->Emu->GetFileRegister(0x22), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x20), 1);
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x21), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x22), 0);
     EXPECT_FALSE(Form->Sim->HasPendingInput());
 
     // Paused, the Step command takes the queued changes one step at a time too.
-    Form->Emu->Reset();
+    Form->Sim->Emu->Reset();
     Click(*device);
     Click(*device);
     Form->btnStepClick();
     Form->btnStepClick();
     Form->btnStepClick();
     Form->btnStepClick();
-    EXPECT_EQ(Form->Emu->GetFileRegister(0x20), 1);
-    EXPECT_EQ(Form->Emu->GetFileRegister(0x21), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x20), 1);
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x21), 0);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
         Press(Form->PluginButtons.at(0));
         Form->imgLayoutMouseDown(x, y);
         Form->imgLayoutMouseUp(x, y);
-        return Form->Devices.empty() ? nullptr : Form->Devices.back().get();
+        return Form->Sim->Devices().empty() ? nullptr : Form->Sim->Devices().back().get();
     }
     void Drag(int fromX, int fromY, int toX, int toY)
     {
@@ -103,14 +103,14 @@ TEST_F(LayoutTest, PluginButtonAndClickPlaceOneDeviceWithItsFrame)
 {
     TPlugin* device = Place(100, 200);
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    ASSERT_EQ(Form->Containers.size(), 1u);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    ASSERT_EQ(Form->Sim->Containers().size(), 1u);
     EXPECT_EQ(device->Left, 103);
     EXPECT_EQ(device->Top, 215);
     EXPECT_EQ(device->Panel->parentWidget(), Form->grpLayout);
     EXPECT_EQ(device->Panel->pos(), QPoint(103, 215));
-    const TRect bounds = Form->Containers[0]->Bounds;
-    EXPECT_EQ(Form->Containers[0]->Plugin, device);
+    const TRect bounds = Form->Sim->Containers()[0]->Bounds;
+    EXPECT_EQ(Form->Sim->Containers()[0]->Plugin, device);
     EXPECT_EQ((std::array{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom}),
               (std::array{99, 199, 121, 229}));
     EXPECT_TRUE(Form->btnArrow->isChecked());
@@ -119,22 +119,22 @@ TEST_F(LayoutTest, PluginButtonAndClickPlaceOneDeviceWithItsFrame)
 
     // One click on a plug-in button places exactly one device.
     Click(300, 300);
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
 
     // Even a click on the chip band places the device there.
     Place(10, 10);
-    ASSERT_EQ(Form->Devices.size(), 2u);
-    EXPECT_EQ(Form->Devices[1]->Left, 13);
-    EXPECT_EQ(Form->Devices[1]->Top, 25);
+    ASSERT_EQ(Form->Sim->Devices().size(), 2u);
+    EXPECT_EQ(Form->Sim->Devices()[1]->Left, 13);
+    EXPECT_EQ(Form->Sim->Devices()[1]->Top, 25);
 }
 
 TEST_F(LayoutTest, RealMouseClickOnTheImageReachesTheHandlers)
 {
     Press(Form->PluginButtons.at(0));
     QTest::mouseClick(Form->imgLayout, Qt::RightButton, {}, QPoint(150, 250));
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    EXPECT_EQ(Form->Devices[0]->Left, 153);
-    EXPECT_EQ(Form->Devices[0]->Top, 265);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices()[0]->Left, 153);
+    EXPECT_EQ(Form->Sim->Devices()[0]->Top, 265);
 }
 
 TEST_F(LayoutTest, DrawsPinBarStubFrameAndMoveIcon)
@@ -191,7 +191,7 @@ TEST_F(LayoutTest, MovingFollowsTheMouseAndRecomputesTheFrameOnRelease)
 
     Form->imgLayoutMouseDown(105, 222); // on the move icon
     EXPECT_EQ(Form->DragMode, TForm1::TDragMode::dmMove);
-    EXPECT_EQ(Form->MovingContainer, Form->Containers[0].get());
+    EXPECT_EQ(Form->MovingContainer, Form->Sim->Containers()[0].get());
     EXPECT_EQ(Form->GrabX, 5);
     EXPECT_EQ(Form->GrabY, 22);
     EXPECT_TRUE(White(100, 190)) << "the moving device's stubs are left out";
@@ -200,12 +200,12 @@ TEST_F(LayoutTest, MovingFollowsTheMouseAndRecomputesTheFrameOnRelease)
     Form->imgLayoutMouseMove(205, 262);
     EXPECT_EQ(device->Left, 203);
     EXPECT_EQ(device->Top, 255);
-    EXPECT_EQ(Form->Containers[0]->Bounds.Left, 99) << "frame kept until the release";
+    EXPECT_EQ(Form->Sim->Containers()[0]->Bounds.Left, 99) << "frame kept until the release";
 
     Form->imgLayoutMouseUp(205, 262);
     EXPECT_EQ(Form->DragMode, TForm1::TDragMode::dmNone);
     EXPECT_EQ(Form->MovingContainer, nullptr);
-    const TRect bounds = Form->Containers[0]->Bounds;
+    const TRect bounds = Form->Sim->Containers()[0]->Bounds;
     EXPECT_EQ((std::array{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom}),
               (std::array{199, 239, 221, 269}));
     EXPECT_TRUE(Black(200, 230));
@@ -218,7 +218,7 @@ TEST_F(LayoutTest, MovingFollowsTheMouseAndRecomputesTheFrameOnRelease)
     EXPECT_TRUE(Form->LayoutChanged);
     Drag(220, 240, 5, 240); // grabbed 20 pixels right of the panel's left edge
     EXPECT_EQ(device->Left, 3 + 5 - 20);
-    EXPECT_EQ(Form->Containers[0]->Bounds.Left, 5 - 20 - 1);
+    EXPECT_EQ(Form->Sim->Containers()[0]->Bounds.Left, 5 - 20 - 1);
 
     // Other tools do not move devices.
     Press(Form->btnDelete);
@@ -236,7 +236,7 @@ TEST_F(LayoutTest, JoinRunsFromAChipPinToADevicePinStub)
     // A drag that starts off the chip pins, or ends off a device pin, creates nothing.
     Drag(100, 100, 42, 295);
     Drag(42, 50, 60, 310);
-    EXPECT_TRUE(Form->Joins.empty());
+    EXPECT_TRUE(Form->Sim->Joins().empty());
     EXPECT_FALSE(Form->LayoutChanged);
 
     Form->imgLayoutMouseDown(42, 60); // RA0's bottom edge
@@ -246,10 +246,10 @@ TEST_F(LayoutTest, JoinRunsFromAChipPinToADevicePinStub)
     EXPECT_TRUE(White(42, 200)) << "the band leaves out its end point";
     Form->imgLayoutMouseUp(47, 300); // the stub's bottom-right edge
     EXPECT_EQ(Form->DragMode, TForm1::TDragMode::dmNone);
-    ASSERT_EQ(Form->Joins.size(), 1u);
-    EXPECT_EQ(Form->Joins[0].ChipPin, &Form->ChipPins[0]);
-    EXPECT_EQ(Form->Joins[0].Plugin, device);
-    EXPECT_EQ(Form->Joins[0].Pin, 0);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin, &Form->Sim->ChipPins()[0]);
+    EXPECT_EQ(Form->Sim->Joins()[0].Plugin, device);
+    EXPECT_EQ(Form->Sim->Joins()[0].Pin, 0);
     EXPECT_TRUE(Form->LayoutChanged);
     // The drawn join runs straight down from RA0's anchor to the stub's top centre.
     EXPECT_TRUE(Black(42, 150));
@@ -263,10 +263,10 @@ TEST_F(LayoutTest, JoinReleaseOnOverlappingStubsJoinsEveryDevice)
     TPlugin* second = Place(105, 200); // stubs (100..110) and (105..115) overlap at 105..110
     Press(Form->btnJoin);
     Drag(242, 50, 107, 195);
-    ASSERT_EQ(Form->Joins.size(), 2u);
-    EXPECT_EQ(Form->Joins[0].Plugin, first);
-    EXPECT_EQ(Form->Joins[1].Plugin, second);
-    EXPECT_EQ(Form->Joins[0].ChipPin->Index, 5);
+    ASSERT_EQ(Form->Sim->Joins().size(), 2u);
+    EXPECT_EQ(Form->Sim->Joins()[0].Plugin, first);
+    EXPECT_EQ(Form->Sim->Joins()[1].Plugin, second);
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin->Index, 5);
 }
 
 TEST_F(LayoutTest, DeleteRemovesTheJoinThenTheDeviceUnderTheSameClick)
@@ -277,24 +277,24 @@ TEST_F(LayoutTest, DeleteRemovesTheJoinThenTheDeviceUnderTheSameClick)
     Drag(42, 50, 42, 295);  // RA0 -> lower
     Drag(242, 50, 35, 145); // RB0 -> upper
     Drag(272, 50, 42, 295); // RB1 -> lower
-    ASSERT_EQ(Form->Joins.size(), 3u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 3u);
     Form->LayoutChanged = false;
 
     Press(Form->btnDelete);
     Click(42, 160);
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    EXPECT_EQ(Form->Devices[0].get(), lower);
-    ASSERT_EQ(Form->Containers.size(), 1u);
-    EXPECT_EQ(Form->Containers[0]->Plugin, lower);
-    ASSERT_EQ(Form->Joins.size(), 1u) << "RA0 -> lower by the click, RB0 -> upper with upper";
-    EXPECT_EQ(Form->Joins[0].ChipPin->Index, 6);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices()[0].get(), lower);
+    ASSERT_EQ(Form->Sim->Containers().size(), 1u);
+    EXPECT_EQ(Form->Sim->Containers()[0]->Plugin, lower);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u) << "RA0 -> lower by the click, RB0 -> upper with upper";
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin->Index, 6);
     EXPECT_TRUE(Form->LayoutChanged);
     EXPECT_TRUE(White(35, 150)) << "the deleted device's frame is gone";
 
     // A click on nothing changes nothing.
     Form->LayoutChanged = false;
     Click(400, 500);
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_FALSE(Form->LayoutChanged);
 }
 
@@ -304,17 +304,17 @@ TEST_F(LayoutTest, DeletingAtTwoIdenticalJoinsRemovesOneAtATime)
     Press(Form->btnJoin);
     Drag(42, 50, 42, 295);
     Drag(42, 50, 42, 295);
-    ASSERT_EQ(Form->Joins.size(), 2u);
-    const TJoin first = Form->Joins[0];
+    ASSERT_EQ(Form->Sim->Joins().size(), 2u);
+    const TJoin first = Form->Sim->Joins()[0];
     Press(Form->btnDelete);
     Click(42, 150);
-    ASSERT_EQ(Form->Joins.size(), 1u);
-    EXPECT_EQ(Form->Joins[0].ChipPin, first.ChipPin);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin, first.ChipPin);
     EXPECT_TRUE(Black(42, 150)) << "the earlier join is still drawn";
     Click(42, 150);
-    EXPECT_TRUE(Form->Joins.empty());
+    EXPECT_TRUE(Form->Sim->Joins().empty());
     EXPECT_TRUE(White(42, 150));
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
 }
 
 TEST_F(LayoutTest, SaveWritesTheFileAndOpenRestoresIt)
@@ -341,7 +341,7 @@ TEST_F(LayoutTest, SaveWritesTheFileAndOpenRestoresIt)
                      "[Joins]\r\n0\r\n1\r\n0\r\n12\r\n0\r\n0\r\n0\r\n1\r\n0\r\n[End]\r\n");
 
     std::vector<TRect> frames;
-    for (const auto& container : Form->Containers) {
+    for (const auto& container : Form->Sim->Containers()) {
         frames.push_back(container->Bounds);
     }
     Form->LayoutChanged = true;
@@ -350,16 +350,16 @@ TEST_F(LayoutTest, SaveWritesTheFileAndOpenRestoresIt)
     EXPECT_EQ(Dialogs.LastFilter, "Pic Layout files (*.pel);;All Files (*.*)");
     EXPECT_TRUE(Dialogs.Messages.empty()) << "no question about unsaved changes";
     EXPECT_FALSE(Form->LayoutChanged);
-    ASSERT_EQ(Form->Devices.size(), 2u);
-    ASSERT_EQ(Form->Containers.size(), 2u);
+    ASSERT_EQ(Form->Sim->Devices().size(), 2u);
+    ASSERT_EQ(Form->Sim->Containers().size(), 2u);
     for (size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Form->Containers[k]->Plugin, Form->Devices[k].get());
-        EXPECT_EQ(Form->Containers[k]->Bounds.Left, frames[k].Left);
-        EXPECT_EQ(Form->Containers[k]->Bounds.Top, frames[k].Top);
-        EXPECT_EQ(Form->Containers[k]->Bounds.Right, frames[k].Right);
-        EXPECT_EQ(Form->Containers[k]->Bounds.Bottom, frames[k].Bottom);
-        EXPECT_EQ(Form->Devices[k]->Panel->parentWidget(), Form->grpLayout);
+        EXPECT_EQ(Form->Sim->Containers()[k]->Plugin, Form->Sim->Devices()[k].get());
+        EXPECT_EQ(Form->Sim->Containers()[k]->Bounds.Left, frames[k].Left);
+        EXPECT_EQ(Form->Sim->Containers()[k]->Bounds.Top, frames[k].Top);
+        EXPECT_EQ(Form->Sim->Containers()[k]->Bounds.Right, frames[k].Right);
+        EXPECT_EQ(Form->Sim->Containers()[k]->Bounds.Bottom, frames[k].Bottom);
+        EXPECT_EQ(Form->Sim->Devices()[k]->Panel->parentWidget(), Form->grpLayout);
     }
     EXPECT_TRUE(Black(42, 150)) << "joins drawn after loading";
 
@@ -403,13 +403,13 @@ TEST_F(LayoutTest, OpenReportsMissingFilesAndKeepsTheLayout)
     Open(Path("absent.pel"));
     EXPECT_EQ(MessageTexts(),
               std::vector<QString>{"Error: File '" + Path("absent.pel") + "' not found"});
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_TRUE(Form->LayoutChanged);
 
     Dialogs.Messages.clear();
     Open(QString()); // cancelled
     EXPECT_TRUE(Dialogs.Messages.empty());
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
 }
 
 TEST_F(LayoutTest, OpenSkipsMissingPluginsAndJoinsThatNameNothing)
@@ -421,11 +421,11 @@ TEST_F(LayoutTest, OpenSkipsMissingPluginsAndJoinsThatNameNothing)
                                "0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n1\r\n-1\r\n0\r\n0\r\n5\r\n0\r\n0\r\n"
                                "[End]\r\n");
     Open(Path("mixed.pel"));
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    EXPECT_EQ(Form->Devices[0]->Left, 50);
-    ASSERT_EQ(Form->Joins.size(), 2u);
-    EXPECT_EQ(Form->Joins[0].ChipPin->Index, 0);
-    EXPECT_EQ(Form->Joins[1].ChipPin->Index, 5);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices()[0]->Left, 50);
+    ASSERT_EQ(Form->Sim->Joins().size(), 2u);
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin->Index, 0);
+    EXPECT_EQ(Form->Sim->Joins()[1].ChipPin->Index, 5);
     const std::vector<QString> expected = {
         "Error: Missing Plugin",
         "Error: 4 join entries in the layout file name a chip pin, device or device pin that does "
@@ -439,8 +439,8 @@ TEST_F(LayoutTest, OpenStopsAtABadLineKeepingWhatCameBefore)
     Run.WriteFile("bad.pel", "[Program Version]\n1.0\n[Plugins]\nFixtureKnown\n10\n250\n[Joins]\n"
                              "0\n0\n0\n5\nzero\n0\n[End]\n");
     Open(Path("bad.pel"));
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    ASSERT_EQ(Form->Joins.size(), 1u);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
     EXPECT_EQ(
         MessageTexts(),
         std::vector<QString>{"Error: Error in Layout File, line 12: 'zero' is not a whole number"});
@@ -448,8 +448,8 @@ TEST_F(LayoutTest, OpenStopsAtABadLineKeepingWhatCameBefore)
     Dialogs.Messages.clear();
     Run.WriteFile("open.pel", "[Plugins]\r\nFixtureKnown\r\n10\r\n250\r\n");
     Open(Path("open.pel"));
-    EXPECT_EQ(Form->Devices.size(), 1u);
-    EXPECT_TRUE(Form->Joins.empty());
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_TRUE(Form->Sim->Joins().empty());
     EXPECT_EQ(MessageTexts(),
               std::vector<QString>{
                   "Error: Error in Layout File, line 1: [Plugins] is not closed by [Joins]"});
@@ -462,7 +462,7 @@ TEST_F(LayoutTest, OpenRefusesAFileThatIsNotALayoutAndKeepsTheCurrentOne)
     Place(100, 200);
     Press(Form->btnJoin);
     Drag(42, 50, 105, 195);
-    ASSERT_EQ(Form->Joins.size(), 1u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
     const struct {
         const char* name;
         QByteArray content;
@@ -477,8 +477,8 @@ TEST_F(LayoutTest, OpenRefusesAFileThatIsNotALayoutAndKeepsTheCurrentOne)
         EXPECT_EQ(MessageTexts(),
                   std::vector<QString>{"Error: Error in Layout File, line 1: not a layout file "
                                        "(it must begin with [Program Version])"});
-        EXPECT_EQ(Form->Devices.size(), 1u);
-        EXPECT_EQ(Form->Joins.size(), 1u);
+        EXPECT_EQ(Form->Sim->Devices().size(), 1u);
+        EXPECT_EQ(Form->Sim->Joins().size(), 1u);
         EXPECT_TRUE(Form->LayoutChanged);
     }
 }
@@ -493,7 +493,7 @@ TEST_F(LayoutTest, OpenRefusesAHugeFileUnread)
     Open(Path("huge.pel"));
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(MessageTexts()[0].contains("huge.pel")) << MessageTexts()[0].toStdString();
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_TRUE(Form->LayoutChanged);
 }
 
@@ -508,8 +508,8 @@ TEST_F(LayoutTest, OpenReportsEachMissingIdOnceAndOneSkippedJoinInTheSingular)
     text += "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n5\r\n0\r\n0\r\n5\r\n1\r\n0\r\n[End]\r\n";
     Run.WriteFile("missing.pel", text);
     Open(Path("missing.pel"));
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    EXPECT_EQ(Form->Joins.size(), 1u);
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_EQ(Form->Sim->Joins().size(), 1u);
     const std::vector<QString> expected = {
         "Error: Missing Plugin", "Error: Missing Plugin",
         "Error: 1 join entry in the layout file names a chip pin, device or device pin that does "
@@ -519,8 +519,7 @@ TEST_F(LayoutTest, OpenReportsEachMissingIdOnceAndOneSkippedJoinInTheSingular)
 
 TEST_F(LayoutTest, OpenBindsAnIdToTheLastMatchingPlugin)
 {
-    Form->InfoFuncs = {DuplicateInfo, DuplicateInfo};
-    Form->CreateFuncs = {CreateFirst, CreateSecond};
+    Form->Sim->SetPlugins({CreateFirst, CreateSecond}, {DuplicateInfo, DuplicateInfo});
     CreatedByFirst = 0;
     CreatedBySecond = 0;
     Run.WriteFile("dup.pel",
@@ -530,9 +529,9 @@ TEST_F(LayoutTest, OpenBindsAnIdToTheLastMatchingPlugin)
     Open(Path("dup.pel"));
     EXPECT_EQ(CreatedByFirst, 0);
     EXPECT_EQ(CreatedBySecond, 2) << "the second section is read and appended";
-    ASSERT_EQ(Form->Joins.size(), 2u);
-    EXPECT_EQ(Form->Joins[1].Plugin, Form->Devices[1].get());
-    EXPECT_EQ(Form->Joins[1].Pin, 2);
+    ASSERT_EQ(Form->Sim->Joins().size(), 2u);
+    EXPECT_EQ(Form->Sim->Joins()[1].Plugin, Form->Sim->Devices()[1].get());
+    EXPECT_EQ(Form->Sim->Joins()[1].Pin, 2);
     EXPECT_TRUE(Dialogs.Messages.empty());
 }
 
@@ -542,12 +541,12 @@ TEST_F(LayoutTest, ClearLayoutAsksOnlyWhenThereAreUnsavedChanges)
     Dialogs.MessageAnswers.push_back(false);
     Form->ClearLayout1Click();
     EXPECT_EQ(MessageTexts(), std::vector<QString>{"Warning: Lose Changes?"});
-    EXPECT_EQ(Form->Devices.size(), 1u);
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
 
     Form->ClearLayout1Click(); // OK
-    EXPECT_TRUE(Form->Devices.empty());
-    EXPECT_TRUE(Form->Containers.empty());
-    EXPECT_TRUE(Form->Joins.empty());
+    EXPECT_TRUE(Form->Sim->Devices().empty());
+    EXPECT_TRUE(Form->Sim->Containers().empty());
+    EXPECT_TRUE(Form->Sim->Joins().empty());
     EXPECT_FALSE(Form->LayoutChanged);
     EXPECT_TRUE(White(99, 199));
 
@@ -560,7 +559,7 @@ TEST_F(LayoutTest, ClearLayoutAsksOnlyWhenThereAreUnsavedChanges)
     Form->LayoutChanged = false;
     Form->ClearLayout1->trigger();
     ProcessEvents();
-    EXPECT_TRUE(Form->Devices.empty());
+    EXPECT_TRUE(Form->Sim->Devices().empty());
 }
 
 TEST_F(LayoutTest, EmptyLayoutSavesAsFiveLinesAndLoadsBackEmpty)
@@ -570,6 +569,6 @@ TEST_F(LayoutTest, EmptyLayoutSavesAsFiveLinesAndLoadsBackEmpty)
               "[Program Version]\r\n1.0\r\n[Plugins]\r\n[Joins]\r\n[End]\r\n");
     Place(100, 200);
     Open(Path("empty.pel"));
-    EXPECT_TRUE(Form->Devices.empty());
+    EXPECT_TRUE(Form->Sim->Devices().empty());
     EXPECT_FALSE(Form->LayoutChanged);
 }

@@ -78,12 +78,12 @@ TEST_F(WindowTest, LoadHexFileFillsListingIdsAndEmulator)
     EXPECT_TRUE(Form->btnStop->isEnabled());
 
     // The emulator holds the program, reset: the first Step runs BSF STATUS,RP0.
-    EXPECT_EQ(Form->Emu->GetPC(), 0);
-    Form->Emu->Step();
-    EXPECT_EQ(Form->Emu->GetPC(), 1);
-    EXPECT_NE(Form->Emu->GetFileRegister(0x03) & 0x20, 0);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 0);
+    Form->Sim->Emu->Step();
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 1);
+    EXPECT_NE(Form->Sim->Emu->GetFileRegister(0x03) & 0x20, 0);
     // The EEPROM record is not loaded.
-    EXPECT_EQ(Form->Emu->GetEepromByte(0), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetEepromByte(0), 0);
 }
 
 TEST_F(WindowTest, FailedLoadsKeepTheProgramAndReport)
@@ -236,7 +236,7 @@ TEST_F(WindowTest, ShowCurrentInstructionFollowsTheProgramCounter)
     Form->show();
     Load("good.hex");
     for (int i = 0; i < 4; ++i) {
-        Form->Emu->Step(); // ... GOTO 0x010
+        Form->Sim->Emu->Step(); // ... GOTO 0x010
     }
     Form->ShowCurrentInstruction();
     EXPECT_EQ(Form->HighlightRow, 0x10);

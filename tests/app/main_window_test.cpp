@@ -142,7 +142,7 @@ TEST_F(WindowTest, ClockItemsAreRadioItemsSettingTheFactor)
         SCOPED_TRACE(c.name);
         c.item->trigger();
         ProcessEvents();
-        EXPECT_DOUBLE_EQ(Form->ClockFactor, c.factor);
+        EXPECT_DOUBLE_EQ(Form->Sim->ClockFactor(), c.factor);
         int checkedCount = 0;
         for (QAction* item : Form->Speed1->actions()) {
             checkedCount += item->isChecked() ? 1 : 0;
@@ -198,8 +198,8 @@ TEST_F(WindowTest, ToolGroupKeepsExactlyOneDownAndArmsPlugins)
     EXPECT_EQ(plugin->size(), QSize(28, 28));
     // Its Id has no bitmap: the unknown glyph (red) is shown.
     EXPECT_EQ(plugin->icon().pixmap(QSize(16, 16)).toImage().pixelColor(8, 8), QColor(Qt::red));
-    ASSERT_EQ(Form->CreateFuncs.size(), 1u);
-    ASSERT_EQ(Form->InfoFuncs.size(), 1u);
+    ASSERT_EQ(Form->Sim->CreateFuncs().size(), 1u);
+    ASSERT_EQ(Form->Sim->InfoFuncs().size(), 1u);
     EXPECT_EQ(Form->SelectedPlugin, -1);
 
     plugin->click();

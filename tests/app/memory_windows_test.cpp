@@ -7,7 +7,7 @@
 TEST_F(WindowTest, RamWindowShowsRegistersWhileVisible)
 {
     Load("good.hex");
-    Form->Emu->Step(); // BSF STATUS,RP0
+    Form->Sim->Emu->Step(); // BSF STATUS,RP0
     TfrmFileReg& ram = *Form->frmFileReg;
     velostra::TMemoryGrid& grid = *ram.grdFileReg;
     EXPECT_EQ(ram.windowTitle(), "RAM");
@@ -48,7 +48,7 @@ TEST_F(WindowTest, RamWindowShowsRegistersWhileVisible)
 
     // Hidden again: the cells keep their last values.
     ram.hide();
-    Form->Emu->Step(); // CLRF TRISB keeps the status
+    Form->Sim->Emu->Step(); // CLRF TRISB keeps the status
     Form->UpdateRamWindow();
     EXPECT_EQ(grid.CellText(0, 3), "3F");
 }

@@ -99,7 +99,7 @@ protected:
         return "none";
     }
 
-    int Count() const { return Form->Emu->GetInstructionCount(); }
+    int Count() const { return Form->Sim->Emu->GetInstructionCount(); }
     QString Panel(int i) const { return Form->StatusPanels[static_cast<size_t>(i)]->text(); }
     bool Running() const { return Form->TickTimerId->isActive(); }
 };
@@ -110,7 +110,7 @@ TEST_F(WindowTest, RunTimersAtStartUp)
     EXPECT_FALSE(Form->TickTimerId->isActive());
     EXPECT_EQ(Form->TimerEmuSpeed->interval(), 1000);
     EXPECT_TRUE(SpeedTimerRanAtStartUp);
-    EXPECT_EQ(Form->ClockFactor, 1.0);
+    EXPECT_EQ(Form->Sim->ClockFactor(), 1.0);
     EXPECT_TRUE(Form->N1001->isChecked());
 }
 
@@ -154,8 +154,8 @@ TEST_F(RunWindowTest, DevicesFollowThePortAndRedrawOncePerBatch)
 {
     LoadProgram(CountLoop);
     std::string log;
-    Form->Devices.push_back(std::make_unique<TLoggingDevice>("led", log));
-    Form->Joins.push_back(TJoin{&Form->ChipPins[5], Form->Devices.back().get(), 0}); // RB0
+    TPlugin* led = Form->Sim->AdoptDevice(std::make_unique<TLoggingDevice>("led", log));
+    Form->Sim->AddJoin(5, led, 0); // RB0
     Form->N0011Click();
     Form->btnStartClick();
 
@@ -166,7 +166,7 @@ TEST_F(RunWindowTest, DevicesFollowThePortAndRedrawOncePerBatch)
     log.clear();
     Form->EmuTick(); // INCF, GOTO, INCF, GOTO, INCF: PORTB 2, 3, 4
     EXPECT_EQ(log, "led.SetPin(0,0) led.SetPin(0,1) led.SetPin(0,0) led.SetPin(0,0) led.Update ");
-    EXPECT_EQ(Form->Emu->GetPortB(), 4);
+    EXPECT_EQ(Form->Sim->Emu->GetPortB(), 4);
 }
 
 TEST_F(RunWindowTest, BreakpointStopsOnItsAddressAndStartRunsPastIt)
@@ -175,7 +175,7 @@ TEST_F(RunWindowTest, BreakpointStopsOnItsAddressAndStartRunsPastIt)
     Form->SetBreakpoint(4);
     Form->btnStartClick();
     Form->EmuTick();
-    EXPECT_EQ(Form->Emu->GetPC(), 4);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 4);
     EXPECT_EQ(Count(), 4); // the GOTO at 4 has not executed
     EXPECT_FALSE(Running());
     EXPECT_EQ(Down(), "Pause");
@@ -187,9 +187,9 @@ TEST_F(RunWindowTest, BreakpointStopsOnItsAddressAndStartRunsPastIt)
     Form->btnStartClick();
     EXPECT_TRUE(Running());
     Form->EmuTick();
-    EXPECT_EQ(Form->Emu->GetPC(), 4);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 4);
     EXPECT_EQ(Count(), 6);
-    EXPECT_EQ(Form->Emu->GetPortB(), 2);
+    EXPECT_EQ(Form->Sim->Emu->GetPortB(), 2);
     EXPECT_FALSE(Running());
 }
 
@@ -218,21 +218,21 @@ TEST_F(RunWindowTest, HaltClearsTheEepromAndResetKeepsIt)
     LoadProgram(EepromWrite);
     Form->btnStartClick();
     Form->EmuTick();
-    ASSERT_EQ(Form->Emu->GetEepromByte(0), 0x5A);
+    ASSERT_EQ(Form->Sim->Emu->GetEepromByte(0), 0x5A);
 
     // Reset while running keeps the run going from address 0.
     Form->btnResetClick();
-    EXPECT_EQ(Form->Emu->GetPC(), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 0);
     EXPECT_EQ(Form->HighlightRow, 0);
-    EXPECT_EQ(Form->Emu->GetEepromByte(0), 0x5A);
+    EXPECT_EQ(Form->Sim->Emu->GetEepromByte(0), 0x5A);
     EXPECT_TRUE(Running());
     EXPECT_EQ(Enabled(), "10111");
     Form->EmuTick();
-    EXPECT_EQ(Form->Emu->GetPC(), 10);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 10);
 
     Form->btnStopClick();
-    EXPECT_EQ(Form->Emu->GetEepromByte(0), 0x00);
-    EXPECT_EQ(Form->Emu->GetPC(), 0);
+    EXPECT_EQ(Form->Sim->Emu->GetEepromByte(0), 0x00);
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 0);
     EXPECT_EQ(Form->gridProgram->currentRow(), 0);
     EXPECT_FALSE(Running());
     EXPECT_EQ(Enabled(), "11010");

@@ -220,7 +220,7 @@ TEST_F(PropagationTest, NoJoinsOnlyUpdatesDevicesInPlacementOrder)
     devices.push_back(std::make_unique<TLoggingDevice>("second", Log));
     Load(Emu, {Movlw(0xFF), Movwf(PortB)});
     StepAndCheck(Emu, Watch, {}, Log, 2);
-    velostra::PropagateAndUpdate(Emu, {}, devices);
+    velostra::PropagateAndUpdate(Emu, std::vector<TJoin>{}, devices);
     EXPECT_EQ(Log, "| | first.Update second.Update ");
     EXPECT_EQ(Emu.GetPortB(), 0xFF);
 }

@@ -96,8 +96,8 @@ TEST_F(InstalledWindowTest, LedBarIsPlacedJoinedAndFollowsTheChaser)
     ProcessEvents();
     Form->imgLayoutMouseDown(100, 300);
     Form->imgLayoutMouseUp(100, 300);
-    ASSERT_EQ(Form->Devices.size(), 1u);
-    TPlugin* bar = Form->Devices[0].get();
+    ASSERT_EQ(Form->Sim->Devices().size(), 1u);
+    TPlugin* bar = Form->Sim->Devices()[0].get();
     EXPECT_EQ(bar->Info.Id, LedBarId);
     ASSERT_EQ(bar->GetNumPins(), LedBarPins);
 
@@ -111,12 +111,12 @@ TEST_F(InstalledWindowTest, LedBarIsPlacedJoinedAndFollowsTheChaser)
         Form->imgLayoutMouseMove(to.X, to.Y);
         Form->imgLayoutMouseUp(to.X, to.Y);
     }
-    ASSERT_EQ(Form->Joins.size(), static_cast<size_t>(LedBarPins));
+    ASSERT_EQ(Form->Sim->Joins().size(), static_cast<size_t>(LedBarPins));
     for (int pin = 0; pin < LedBarPins; ++pin) {
         SCOPED_TRACE(pin);
-        EXPECT_EQ(Form->Joins[static_cast<size_t>(pin)].ChipPin->Index, RB0 + pin);
-        EXPECT_EQ(Form->Joins[static_cast<size_t>(pin)].Plugin, bar);
-        EXPECT_EQ(Form->Joins[static_cast<size_t>(pin)].Pin, pin);
+        EXPECT_EQ(Form->Sim->Joins()[static_cast<size_t>(pin)].ChipPin->Index, RB0 + pin);
+        EXPECT_EQ(Form->Sim->Joins()[static_cast<size_t>(pin)].Plugin, bar);
+        EXPECT_EQ(Form->Sim->Joins()[static_cast<size_t>(pin)].Pin, pin);
     }
 
     Dialogs.OpenAnswers.push_back(QStringLiteral("Hex Files/led_chaser.hex"));

@@ -388,6 +388,27 @@ TEST_F(RunnerTest, WaveformAtFullSpeedEqualsTheOneStepByStep)
     }
 }
 
+// A click reaches the chip for a single step: the dump shows that one-step pulse on RB0 for each
+// of the button counter's three clicks and its long press, at the step boundary where it came.
+TEST_F(RunnerTest, WaveformShowsEveryOneStepPulseFromAClick)
+{
+    const QString vcd = Temp.filePath("clicks.vcd");
+    const RunOutput run =
+        Run({Hex("button_counter"), "--layout", Layout("button_counter"), "--scenario",
+             QString(VELOSTRA_SCENARIO_DIR "/button_counter.yaml"), "--vcd", vcd});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QFile file(vcd);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    const QString body = text.mid(text.indexOf(QLatin1String("$end\n#")));
+    // Clicks at 1, 2 and 3 ms (after 1 ms runs at 10 MHz: 2500 steps of 400 ns each).
+    for (const char* pulse : {"#1000000\n1&\n#1000400\n0&\n", "#2000000\n1&\n#2000400\n0&\n",
+                              "#3000000\n1&\n#3000400\n0&\n"}) {
+        EXPECT_TRUE(body.contains(QLatin1String(pulse))) << pulse;
+    }
+    EXPECT_EQ(body.count(QLatin1String("\n1&\n")), 4) << "three clicks and one press";
+}
+
 // Without a circuit the dump still follows the chip, and a run that ends on --until closes the
 // dump at that instant.
 TEST_F(RunnerTest, WaveformWithoutACircuitEndsWithTheRun)

@@ -1,5 +1,7 @@
-// Run control decisions and the instruction batch.
+// Run control decisions.
 #include "run_control.h"
+
+#include "speed_reading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +72,7 @@ std::string InstructionsText(int instructionsPerSec)
 
 int SpeedPercent(int count, int lastCount, int instructionsPerSec)
 {
-    // The wrapped difference read as signed: forward progress within one second is far below
-    // 2^31 instructions, so a negative value means the count restarted.
-    const auto delta =
-        static_cast<int32_t>(static_cast<uint32_t>(count) - static_cast<uint32_t>(lastCount));
+    const int32_t delta = ExecutedSince(count, lastCount);
     if (delta <= 0 || instructionsPerSec <= 0) {
         return 0;
     }
@@ -87,27 +86,6 @@ std::string SpeedText(int percent)
         text += "  (Slow Emulation, try lower clock speed)";
     }
     return text;
-}
-
-TBatchResult RunBatch(CPicEmu& emu, TPortWatch& watch, const std::vector<TJoin>& joins, int batch,
-                      int breakpoint)
-{
-    // The emulator runs until the first step after which the port check would find a change,
-    // the PC is on the breakpoint, or the batch is done; the steps in between would have found
-    // nothing. With no joins a pass changes nothing, so only the last step's ports matter.
-    TBatchResult result;
-    while (result.Executed < batch) {
-        const int left = batch - result.Executed;
-        result.Executed += joins.empty()
-                               ? emu.Run(left, breakpoint)
-                               : emu.Run(left, breakpoint, watch.LastPortA, watch.LastPortB);
-        PropagateIfPortsChanged(emu, watch, joins);
-        if (emu.GetPC() == breakpoint) {
-            result.AtBreakpoint = true;
-            break;
-        }
-    }
-    return result;
 }
 
 } // namespace velostra

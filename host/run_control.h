@@ -1,13 +1,9 @@
 // Run control decisions, free of Qt: which run commands a command enables, the batch executed
-// per tick at each clock setting, the status bar texts and the speed reading, and the batch
-// itself (Step, then the port check, until the batch ends or the PC reaches the breakpoint).
+// per tick at each clock setting, and the status bar texts.
 #pragma once
-
-#include "propagation.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace velostra {
 
@@ -53,14 +49,11 @@ int SpeedPercent(int count, int lastCount, int instructionsPerSec);
 // "Emulation Speed: 42%  (Slow Emulation, try lower clock speed)" for 1..95, else "...: 96%".
 std::string SpeedText(int percent);
 
+// What a run of steps did: how many executed, and whether it ended with the PC on the address
+// it was to stop at (that instruction not executed).
 struct TBatchResult {
     int Executed = 0;
     bool AtBreakpoint = false;
 };
-
-// Executes up to `batch` instructions, each followed by the port check. Ends early, with the PC
-// on the breakpoint and that instruction not executed, when the PC reaches `breakpoint`.
-TBatchResult RunBatch(CPicEmu& emu, TPortWatch& watch, const std::vector<TJoin>& joins, int batch,
-                      int breakpoint);
 
 } // namespace velostra

@@ -3,6 +3,7 @@
 
 #include "pic_decode.h"
 #include "pic_emu.h"
+#include "pic_registers.h"
 
 #include <algorithm>
 
@@ -16,12 +17,7 @@ constexpr int InterruptVectorAddress = 0x004;
 constexpr int Unknown = -3;
 constexpr const char* ErasedWord = "3FFF";
 
-// File register numbers as an instruction names them (7 bits, either bank).
-constexpr int PclFile = 0x02;
-constexpr int StatusFile = 0x03;
-constexpr int PortAOrTrisAFile = 0x05;
-constexpr int PortBOrTrisBFile = 0x06;
-constexpr int IntconFile = 0x0B;
+// STATUS bit numbers a BCF/BSF names that switch the bank.
 constexpr int Rp0Bit = 5;
 constexpr int Rp1Bit = 6;
 
@@ -29,34 +25,24 @@ constexpr int Rp1Bit = 6;
 // program: TRISA/TRISB (bank 1), PCL, INTCON, and STATUS unless only a flag bit is touched.
 bool NoisyWrite(int f, bool bank1, int bit)
 {
-    if (f == PclFile || f == IntconFile) {
+    // File register numbers as an instruction names them (7 bits, either bank): in bank 1,
+    // PORTA and PORTB's numbers reach TRISA and TRISB.
+    if (f == Reg::Pcl || f == Reg::Intcon) {
         return true;
     }
-    if (f == StatusFile) {
+    if (f == Reg::Status) {
         return bit < 0 || bit == Rp0Bit || bit == Rp1Bit;
     }
-    return bank1 && (f == PortAOrTrisAFile || f == PortBOrTrisBFile);
+    return bank1 && (f == Reg::PortA || f == Reg::PortB);
 }
 
 bool Noisy(const DecodedWord& word, bool bank1)
 {
-    switch (word.Kind) {
-    case ADDWF:
-    case ANDWF:
-    case COMF:
-    case DECF:
-    case DECFSZ:
-    case INCF:
-    case INCFSZ:
-    case IORWF:
-    case MOVF:
-    case RLF:
-    case RRF:
-    case SUBWF:
-    case SWAPF:
-    case XORWF:
+    if (KindHasDestination(word.Kind)) {
         // d = 0 writes W, d = 1 the register.
         return word.Arg2 == 0 || NoisyWrite(word.Arg1, bank1, -1);
+    }
+    switch (word.Kind) {
     case CLRF:
     case MOVWF:
         return NoisyWrite(word.Arg1, bank1, -1);
