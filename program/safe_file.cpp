@@ -1,14 +1,16 @@
 // Bounded, non-blocking reads of regular files and atomic, fully checked writes.
 #include "safe_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -109,22 +111,75 @@ bool WriteAll(int fd, std::string_view bytes, int& error)
     return true;
 }
 
-// Opens a new file beside `target` that no one else can have open; the mode is the one a
-// plain create would give (0666 less the umask).
+constexpr char TemporaryNameLetters[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t TemporarySuffixLetters = 6;
+
+// ".<name>-" : the start of every temporary file name for the target `name`.
+std::string TemporaryStem(const std::string& target)
+{
+    return "." + std::filesystem::path(target).filename().string() + "-";
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& stem)
+{
+    if (name.size() != stem.size() + TemporarySuffixLetters || name.compare(0, stem.size(), stem)) {
+        return false;
+    }
+    return name.find_first_not_of(TemporaryNameLetters, stem.size()) == std::string::npos;
+}
+
+std::string DirectoryOf(const std::string& target)
+{
+    const std::string directory = std::filesystem::path(target).parent_path().string();
+    return directory.empty() ? "." : directory;
+}
+
+// Removes the temporary files a killed process left for `target`: regular files of this user
+// named like ours that nobody holds locked (a live writer keeps its lock until it is done).
+void RemoveLeftoversOf(const std::string& target)
+{
+    const std::string stem = TemporaryStem(target);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(target), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsTemporaryName(name, stem)) {
+            continue;
+        }
+        FileDescriptor file(
+            ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (file.Get() >= 0 && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+// Opens a new file ".<name>-XXXXXX" beside `target` that no one else can have open, locked for
+// as long as it stays open; the mode is the one a plain create would give (0666 less the umask).
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path targetPath(target);
-    std::string stem = ".";
-    stem.append(targetPath.filename().string())
-        .append(".tmp")
-        .append(std::to_string(::getpid()))
-        .append("-");
+    static std::mutex generatorMutex;
+    static std::mt19937_64 generator{std::random_device{}()};
+    const std::filesystem::path directory(DirectoryOf(target));
+    const std::string stem = TemporaryStem(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = (targetPath.parent_path() / (stem + std::to_string(counter++))).string();
+        std::string name = stem;
+        {
+            const std::lock_guard<std::mutex> lock(generatorMutex);
+            for (std::size_t i = 0; i < TemporarySuffixLetters; ++i) {
+                name += TemporaryNameLetters[generator() % (sizeof TemporaryNameLetters - 1)];
+            }
+        }
+        tempPath = (directory / name).string();
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
             return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
         }
     }
     errno = EEXIST;
@@ -133,54 +188,84 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath)
 
 } // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
-                                std::string* reason)
+TAtomicFile::TAtomicFile(const std::string& path) : Path(path), Target(WriteTarget(path))
 {
-    const std::string target = WriteTarget(path);
-    const auto failure = [&path, reason](int error) {
-        if (reason != nullptr) {
-            *reason = ErrnoText(error);
-        }
-        return "Cannot write '" + path + "': " + ErrnoText(error);
-    };
+    RemoveLeftoversOf(Target);
+    Fd = CreateTemporaryBeside(Target, TempPath);
+    if (Fd < 0) {
+        Error = errno;
+        TempPath.clear();
+    }
+}
 
-    std::string tempPath;
-    FileDescriptor file(CreateTemporaryBeside(target, tempPath));
-    if (file.Get() < 0) {
-        return failure(errno);
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+bool TAtomicFile::Write(std::string_view bytes)
+{
+    if (Error != 0 || Fd < 0) {
+        return false;
     }
-    int error = 0;
-    bool ok = WriteAll(file.Get(), bytes, error);
-    if (ok) {
+    return WriteAll(Fd, bytes, Error);
+}
+
+void TAtomicFile::Discard()
+{
+    if (Fd >= 0) {
+        ::close(Fd);
+        Fd = -1;
+    }
+    if (!TempPath.empty()) {
+        ::unlink(TempPath.c_str());
+        TempPath.clear();
+    }
+}
+
+std::string TAtomicFile::Commit(std::string* reason)
+{
+    if (Error == 0 && Fd < 0) {
+        Error = EBADF; // committed or discarded before
+    }
+    if (Error == 0) {
         struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-            ::fchmod(file.Get(), existing.st_mode & 07777); // keep the old file's permissions
+        if (::stat(Target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            ::fchmod(Fd, existing.st_mode & 07777); // keep the old file's permissions
         }
-        if (::fsync(file.Get()) != 0) {
-            error = errno;
-            ok = false;
+        if (::fsync(Fd) != 0) {
+            Error = errno;
         }
     }
-    if (file.Close() != 0 && ok) {
-        error = errno;
-        ok = false;
+    if (Fd >= 0) {
+        // close() can be the first to see a failed write; the lock goes with it.
+        if (::close(Fd) != 0 && Error == 0) {
+            Error = errno;
+        }
+        Fd = -1;
     }
-    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ok = false;
+    if (Error == 0 && ::rename(TempPath.c_str(), Target.c_str()) != 0) {
+        Error = errno;
     }
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        return failure(error);
+    if (Error != 0) {
+        Discard();
+        if (reason != nullptr) {
+            *reason = ErrnoText(Error);
+        }
+        return "Cannot write '" + Path + "': " + ErrnoText(Error);
     }
+    TempPath.clear(); // it is the target now
     // Make the rename itself durable; the data is already safe, so a failure here is not one.
-    const std::string directory = std::filesystem::path(target).parent_path().string();
-    FileDescriptor dir(
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(DirectoryOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) {
         ::fsync(dir.Get());
     }
     return {};
+}
+
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                std::string* reason)
+{
+    TAtomicFile file(path);
+    file.Write(bytes);
+    return file.Commit(reason);
 }
 
 FileReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)

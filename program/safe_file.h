@@ -8,11 +8,39 @@
 
 namespace velostra {
 
-// Writes `bytes` to a temporary file beside `path`, checks every write, flushes it to the disk
-// and only then renames it over `path`; a symlink at `path` is followed so the link stays.
-// On any failure the temporary file is removed and `path` is left exactly as it was. Returns
-// an empty string on success, otherwise a sentence naming the file and the system's reason;
-// `reason`, when given, receives the reason alone ("No space left on device").
+// A file written whole or not at all, piece by piece: the bytes go to a hidden temporary file
+// ".<name>-XXXXXX" beside the target, locked while it is open; Commit flushes it to the disk and
+// only then renames it over the target. A symlink at the target's path is followed so the link
+// stays. Temporary files of the same target that a killed process left behind (unlocked) are
+// removed when a new one is made. Until Commit, or when anything fails, the target is exactly
+// as it was.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const std::string& path);
+    ~TAtomicFile(); // an uncommitted file is discarded
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Appends `bytes`, every write checked; false once anything failed (later writes do nothing,
+    // and Commit reports the first failure).
+    bool Write(std::string_view bytes);
+    // Flushes, closes and renames the temporary file over the target. Returns an empty string
+    // on success, otherwise "Cannot write '<path>': <the system's reason>" after removing the
+    // temporary file; `reason`, when given, receives the reason alone ("No space left on
+    // device").
+    std::string Commit(std::string* reason = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+private:
+    std::string Path;   // as given, for messages
+    std::string Target; // where the rename lands
+    std::string TempPath;
+    int Fd = -1;
+    int Error = 0; // the first failure's errno
+};
+
+// Writes `bytes` through a TAtomicFile: written whole or not at all, with the same messages.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
                                 std::string* reason = nullptr);
 

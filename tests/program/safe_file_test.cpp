@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +141,73 @@ TEST_F(SafeFile, FullDiskKeepsOldFileAndReportsTheError)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "old.pel"}));
+}
+
+// A file written piece by piece: the target keeps its old bytes until Commit, the pieces wait in
+// one hidden file beside it, and a writer dropped before Commit leaves nothing behind.
+TEST_F(SafeFile, AtomicFileStreamsIntoAHiddenFileUntilCommit)
+{
+    const fs::path target = Dir / "run.vcd";
+    WriteText(target, "old");
+    {
+        velostra::TAtomicFile file(target.string());
+        EXPECT_TRUE(file.Write("first "));
+        EXPECT_TRUE(file.Write("second"));
+        EXPECT_EQ(FileText(target), "old");
+        const std::vector<std::string> names = Entries();
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0].substr(0, 9), ".run.vcd-");
+        EXPECT_EQ(names[0].size(), 15u);
+        EXPECT_EQ(FileText(Dir / names[0]), "first second");
+        EXPECT_EQ(file.Commit(), "");
+    }
+    EXPECT_EQ(FileText(target), "first second");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"run.vcd"});
+    {
+        velostra::TAtomicFile dropped(target.string());
+        dropped.Write("never seen");
+    }
+    EXPECT_EQ(FileText(target), "first second");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"run.vcd"});
+}
+
+// Temporary files a killed writer left for the same target go when the next write starts; a
+// live writer's file (locked), other targets' files and look-alike names stay.
+TEST_F(SafeFile, AtomicFileRemovesLeftoversOfItsTarget)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool locked;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"killed writer's file", ".run.vcd-AbC123", false, true},
+        {"another killed writer's file", ".run.vcd-000000", false, true},
+        {"live writer's file", ".run.vcd-Live01", true, false},
+        {"another target's file", ".other.vcd-AbC123", false, false},
+        {"suffix too short", ".run.vcd-AbC12", false, false},
+        {"not our letters", ".run.vcd-AbC_23", false, false},
+        {"not hidden", "run.vcd-AbC123", false, false},
+    };
+    std::vector<std::unique_ptr<int, void (*)(int*)>> locks;
+    for (const auto& c : cases) {
+        WriteText(Dir / c.file, "partial");
+        if (c.locked) {
+            const int fd = ::open((Dir / c.file).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.emplace_back(new int(fd), [](int* held) {
+                ::close(*held);
+                delete held;
+            });
+        }
+    }
+    EXPECT_EQ(WriteFileAtomically((Dir / "run.vcd").string(), "new"), "");
+    EXPECT_EQ(FileText(Dir / "run.vcd"), "new");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(Dir / c.file), !c.removed);
+    }
 }
 
 TEST_F(SafeFile, ReadTakesRegularFilesUpToTheBound)
