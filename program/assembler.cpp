@@ -110,42 +110,55 @@ TChildRun RunChild(const std::vector<std::string>& args, const std::string& fold
     output.CloseWrite();
     execStatus.CloseWrite();
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto msLeft = [&deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+            .count();
+    };
     char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) {
-            run.TimedOut = true;
-            break;
-        }
+    bool outputEnded = false;
+    int readError = 0;
+    while (!outputEnded && readError == 0 && msLeft() > 0) {
         pollfd pending{output.Read(), POLLIN, 0};
-        const int ready = ::poll(&pending, 1, static_cast<int>(left));
+        const int ready = ::poll(&pending, 1, static_cast<int>(msLeft()));
         if (ready < 0 && errno != EINTR) {
-            break;
+            readError = errno;
         }
         if (ready <= 0) {
             continue;
         }
         const ssize_t count = ::read(output.Read(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
+        if (count < 0) {
+            readError = errno == EINTR ? 0 : errno;
             continue;
         }
-        if (count <= 0) {
-            break; // the child and anything it started closed the pipe
-        }
+        outputEnded = count == 0; // the child and anything it started closed the pipe
         const auto room = MaxOutputBytes - std::min(MaxOutputBytes, run.Output.size());
         run.Output.append(buffer, std::min(room, static_cast<std::size_t>(count)));
     }
-    if (run.TimedOut) {
-        ::kill(pid, SIGKILL);
-    }
-    while (::waitpid(pid, &run.Status, 0) < 0) {
-        if (errno != EINTR) {
+    // Its output ended, so it is exiting: it gets the rest of its time for that.
+    bool exited = false;
+    while (outputEnded && !exited && msLeft() > 0) {
+        const pid_t waited = ::waitpid(pid, &run.Status, WNOHANG);
+        if (waited == pid) {
+            exited = true;
+        } else if (waited < 0 && errno != EINTR) {
             run.Error = "cannot wait for gpasm: " + ErrnoText(errno);
             return run;
+        } else {
+            ::poll(nullptr, 0, 5);
         }
+    }
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &run.Status, 0) < 0 && errno == EINTR) {
+        }
+        if (readError != 0) {
+            run.Error = "cannot read gpasm's output: " + ErrnoText(readError);
+            return run;
+        }
+        run.TimedOut = true;
     }
     int execError = 0;
     if (::read(execStatus.Read(), &execError, sizeof execError) ==
