@@ -96,6 +96,23 @@ void BM_RunPortLoopWithTimer0Interrupt(benchmark::State& state)
 }
 BENCHMARK(BM_RunPortLoopWithTimer0Interrupt)->Unit(benchmark::kMicrosecond);
 
+// The same program in the silicon model, in runs of 125000 instruction cycles: what a 500 kHz
+// clock's 50 ms tick asks for (two-cycle GOTOs and skips, the two-cycle interrupt entries).
+void BM_RunPortLoopWithTimer0InterruptSilicon(benchmark::State& state)
+{
+    CPicEmu emu;
+    emu.SetModel(velostra::TChipModel::Silicon);
+    emu.SetConfigWord(0x3FF1); // XT, no watchdog: the loop never clears it
+    LoadProgram(emu, PortTimerProgram);
+    int64_t cycles = 0;
+    for (auto _ : state) {
+        cycles += emu.Run(StepsPerRun);
+    }
+    state.SetItemsProcessed(cycles);
+    CheckInterruptsRan(state, emu);
+}
+BENCHMARK(BM_RunPortLoopWithTimer0InterruptSilicon)->Unit(benchmark::kMicrosecond);
+
 void BM_StepAluLoop(benchmark::State& state)
 {
     CPicEmu emu;

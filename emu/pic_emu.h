@@ -48,6 +48,9 @@ public:
     // Raw byte `index` (0x00..0xFE) of the register file, without bank logic.
     uint8_t GetFileRegister(int index) const;
     uint8_t GetEepromByte(int index) const; // index 0..63
+    // The ring stack's pointer (0..7): a CALL or an interrupt entry moves it up by one, a
+    // return down by one, modulo the stack depth.
+    int GetStackPointer() const { return StackPtr; }
     // Instructions executed since the last Reset (wraps after 2^31). In the silicon model
     // interrupt entries and cycles spent asleep are not instructions.
     int GetInstructionCount() const;
@@ -161,7 +164,7 @@ private:
     void SleepUntilEvent();
     void WakeUp();
     void ExecuteSleep();
-    void EnterSiliconInterrupt();
+    void EnterSiliconInterrupt(uint64_t cycles);
     void SiliconPowerOnReset();
     enum class TSiliconReset { Mclr, Watchdog };
     void SiliconReset(TSiliconReset kind);
@@ -246,11 +249,14 @@ private:
     long long ClockHz = 4000000;
     uint64_t Cycles = 0;
     bool Sleeping = false;
-    uint64_t WakeCycle = NoEvent;    // asleep: when execution resumes after a wake-up
-    uint64_t NoEntryCycle = NoEvent; // no interrupt entry at this cycle (the one after waking)
-    // Timer0 is computed, not counted: from cycle Tmr0FeedFrom on, every cycle feeds the
-    // prescaler, whose count started at Tmr0PrescaleBase, and TMR0 started at Tmr0Base. A
-    // TMR0 write moves Tmr0FeedFrom two cycles ahead: the increment inhibit.
+    uint64_t WakeCycle = NoEvent; // asleep: when execution resumes after a wake-up
+    // Interrupts are sampled at the start of each cycle: the instruction in that cycle still
+    // completes, and the one at the vector starts three cycles after the sample.
+    uint64_t InterruptSampledAt = NoEvent; // a sample that waits for its instruction to finish
+    uint64_t EventRaisedAt = NoEvent;      // a flag or GIE raised inside the last instruction
+    // Timer0 is computed, not counted: from cycle Tmr0FeedFrom on, every cycle feeds the 8-bit
+    // prescaler, whose count was Tmr0PrescaleBase then, and TMR0 was Tmr0Base. A TMR0 write
+    // moves Tmr0FeedFrom two cycles ahead: the increment inhibit.
     uint64_t Tmr0FeedFrom = 0;
     uint8_t Tmr0Base = 0;
     int Tmr0PrescaleBase = 0;

@@ -415,6 +415,7 @@ struct CPicEmu::TSiliconRun {
     [[gnu::always_inline]] void Retfie() // RETFIE        00 0000 0000 1001   2 cycles, GIE := 1
     {
         namespace Reg = velostra::Reg;
+        Emu.EventRaisedAt = Cycles + 1; // GIE is set within the first cycle
         Return();
         WriteBack();
         Emu.WriteSiliconIntcon(
@@ -805,11 +806,26 @@ bool CPicEmu::SiliconCheckpoint()
             Cycles = NextEventCycle(); // asleep, time only passes
             continue;
         }
-        if ((Regs[Reg::Intcon] & velostra::IntconBit::GIE) != 0 && Cycles != NoEntryCycle &&
-            InterruptCondition()) {
-            EnterSiliconInterrupt();
-            continue;
+        // An interrupt seen at the start of a cycle lets the instruction in that cycle finish;
+        // the vector's instruction starts three cycles after that start.
+        const bool interrupt =
+            (Regs[Reg::Intcon] & velostra::IntconBit::GIE) != 0 && InterruptCondition();
+        if (InterruptSampledAt != NoEvent && Cycles > InterruptSampledAt) {
+            const uint64_t vectorAt = InterruptSampledAt + 3;
+            InterruptSampledAt = NoEvent;
+            if (interrupt) {
+                EnterSiliconInterrupt(vectorAt > Cycles + 1 ? vectorAt - Cycles : 1);
+                continue;
+            }
+        } else if (interrupt && InterruptSampledAt == NoEvent) {
+            const uint64_t raisedAt = std::min(EventRaisedAt, Cycles);
+            if (raisedAt < Cycles) { // raised within the second cycle of the last instruction
+                EnterSiliconInterrupt(raisedAt + 3 > Cycles + 1 ? raisedAt + 3 - Cycles : 1);
+                continue;
+            }
+            InterruptSampledAt = Cycles;
         }
+        EventRaisedAt = NoEvent;
         if (Cycles >= RunEndCycle) {
             return false;
         }
@@ -818,9 +834,8 @@ bool CPicEmu::SiliconCheckpoint()
         if (portsDiffer && Cycles > RunStartCycle) {
             return false;
         }
-        // The port check, and the interrupt held back after a wake-up, look again after the
-        // next instruction.
-        RunDeadline = portsDiffer || Cycles == NoEntryCycle ? Cycles : NextEventCycle();
+        // The port check, and a sampled interrupt, look again after the next instruction.
+        RunDeadline = portsDiffer || InterruptSampledAt != NoEvent ? Cycles : NextEventCycle();
         return true;
     }
 }
@@ -839,12 +854,12 @@ void CPicEmu::ProcessDueEvents()
             return;
         }
         if (first == overflow) {
-            Tmr0Base = 0;
-            Tmr0PrescaleBase = 0;
-            Tmr0FeedFrom = overflow;
+            Tmr0Rebase(overflow); // TMR0 = 0 from here on
             SetIntconFlag(velostra::IntconBit::T0IF);
+            EventRaisedAt = std::min(EventRaisedAt, overflow);
         } else if (first == EeWriteDoneAt) {
             Eeprom[EeWriteAddress & velostra::EepromAddressMask] = EeWriteData;
+            EventRaisedAt = std::min(EventRaisedAt, EeWriteDoneAt);
             EeWriteDoneAt = NoEvent;
             Regs[Reg::EeCon1] = static_cast<uint8_t>(
                 (Regs[Reg::EeCon1] & ~velostra::EeCon1Bit::WR) | velostra::EeCon1Bit::EEIF);
@@ -891,25 +906,26 @@ void CPicEmu::ExecuteSleep()
     RequestCheckpoint();
 }
 
-// Execution resumes with the instruction after SLEEP; an interrupt that woke the chip with
-// GIE set is entered after it.
+// Execution resumes with the instruction after SLEEP: an interrupt that woke the chip with
+// GIE set is sampled now, so that instruction runs before the entry.
 void CPicEmu::WakeUp()
 {
     Tmr0Rebase(Cycles);
     Sleeping = false;
     WakeCycle = NoEvent;
     ClearWatchdog(Cycles);
-    NoEntryCycle = Cycles;
+    EventRaisedAt = NoEvent;
 }
 
-// Two cycles, like a CALL to the vector: the next instruction's address pushed, GIE cleared.
-void CPicEmu::EnterSiliconInterrupt()
+// The entry's dummy cycles: the next instruction's address pushed, PC at the vector, GIE
+// cleared.
+void CPicEmu::EnterSiliconInterrupt(uint64_t cycles)
 {
     namespace Reg = velostra::Reg;
     PushAddress(PC);
     PC = velostra::InterruptVector;
     WriteShared(Reg::Intcon, static_cast<uint8_t>(Regs[Reg::Intcon] & ~velostra::IntconBit::GIE));
-    Cycles += 2;
+    Cycles += cycles;
 }
 
 // Lifts the breakpoint, brings the bytes the windows read up to date, clears the bookkeeping.
@@ -946,7 +962,8 @@ void CPicEmu::SiliconPowerOnReset()
     Cycles = 0;
     Sleeping = false;
     WakeCycle = NoEvent;
-    NoEntryCycle = NoEvent;
+    InterruptSampledAt = NoEvent;
+    EventRaisedAt = NoEvent;
     Tmr0FeedFrom = 0;
     Tmr0Base = 0;
     Tmr0PrescaleBase = 0;
@@ -991,7 +1008,8 @@ void CPicEmu::SiliconReset(TSiliconReset kind)
     WriteTris(Reg::TrisB, velostra::TrisBAtReset);
     Sleeping = false;
     WakeCycle = NoEvent;
-    NoEntryCycle = NoEvent;
+    InterruptSampledAt = NoEvent;
+    EventRaisedAt = NoEvent;
     ClearWatchdog(Cycles);
     RequestCheckpoint();
 }

@@ -248,7 +248,7 @@ inline void CPicEmu::WriteTris(int tris, uint8_t value)
 }
 
 // OPTION: Timer0 counts at the old setting up to now. Moving the prescaler between Timer0
-// and the watchdog clears its count; a new ratio keeps the count's low bits.
+// and the watchdog clears its count; a new ratio only picks another stage of the same count.
 inline void CPicEmu::WriteSiliconOption(uint8_t value)
 {
     namespace OptionBit = velostra::OptionBit;
@@ -257,8 +257,6 @@ inline void CPicEmu::WriteSiliconOption(uint8_t value)
     Regs[velostra::Reg::Option] = value;
     if (((before ^ value) & OptionBit::PSA) != 0) {
         Tmr0PrescaleBase = 0;
-    } else {
-        Tmr0PrescaleBase &= Tmr0Ratio() - 1;
     }
     RequestCheckpoint();
 }
@@ -302,7 +300,8 @@ inline void CPicEmu::WriteSiliconEecon1(uint8_t value)
 }
 
 // Timer0. With T0CS = 0 every cycle feeds it (not asleep: the oscillator stops); the ratio is
-// 1 with the prescaler at the watchdog (PSA = 1), else 2^(PS + 1).
+// 1 with the prescaler at the watchdog (PSA = 1), else 2^(PS + 1). The prescaler is an 8-bit
+// ripple counter: TMR0 counts each time the stage the ratio selects wraps.
 inline int CPicEmu::Tmr0Ratio() const
 {
     const uint8_t option = Regs[velostra::Reg::Option];
@@ -321,17 +320,18 @@ inline uint64_t CPicEmu::Tmr0FedCycles(uint64_t now) const
 
 inline uint8_t CPicEmu::Tmr0Value(uint64_t now) const
 {
-    const uint64_t total = static_cast<uint64_t>(Tmr0PrescaleBase) + Tmr0FedCycles(now);
-    return static_cast<uint8_t>(Tmr0Base + total / static_cast<uint64_t>(Tmr0Ratio()));
+    const auto ratio = static_cast<uint64_t>(Tmr0Ratio());
+    const auto start = static_cast<uint64_t>(Tmr0PrescaleBase);
+    const uint64_t total = start + Tmr0FedCycles(now);
+    return static_cast<uint8_t>(Tmr0Base + total / ratio - start / ratio);
 }
 
 // Takes the count up to `now` into the base values, so that the setting can change.
 inline void CPicEmu::Tmr0Rebase(uint64_t now)
 {
-    const auto ratio = static_cast<uint64_t>(Tmr0Ratio());
     const uint64_t total = static_cast<uint64_t>(Tmr0PrescaleBase) + Tmr0FedCycles(now);
-    Tmr0Base = static_cast<uint8_t>(Tmr0Base + total / ratio);
-    Tmr0PrescaleBase = static_cast<int>(total % ratio);
+    Tmr0Base = Tmr0Value(now);
+    Tmr0PrescaleBase = static_cast<int>(total & 0xFF);
     Tmr0FeedFrom = std::max(Tmr0FeedFrom, now);
 }
 
@@ -349,10 +349,10 @@ inline void CPicEmu::Tmr0Write(uint8_t value)
 inline void CPicEmu::Tmr0CountEdge()
 {
     Tmr0Rebase(Cycles);
-    if (++Tmr0PrescaleBase < Tmr0Ratio()) {
+    Tmr0PrescaleBase = (Tmr0PrescaleBase + 1) & 0xFF;
+    if (Tmr0PrescaleBase % Tmr0Ratio() != 0) {
         return;
     }
-    Tmr0PrescaleBase = 0;
     Tmr0Base = static_cast<uint8_t>(Tmr0Base + 1);
     if (Tmr0Base == 0) {
         SetIntconFlag(velostra::IntconBit::T0IF);
@@ -365,9 +365,11 @@ inline uint64_t CPicEmu::Tmr0OverflowCycle() const
     if (!Tmr0CountsCycles()) {
         return NoEvent;
     }
-    const auto ticks = static_cast<uint64_t>(0x100 - Tmr0Base);
-    return Tmr0FeedFrom + ticks * static_cast<uint64_t>(Tmr0Ratio()) -
-           static_cast<uint64_t>(Tmr0PrescaleBase);
+    // The count must pass the 256 - TMR0 more multiples of the ratio.
+    const auto ratio = static_cast<uint64_t>(Tmr0Ratio());
+    const auto start = static_cast<uint64_t>(Tmr0PrescaleBase);
+    const uint64_t wraps = start / ratio + static_cast<uint64_t>(0x100 - Tmr0Base);
+    return Tmr0FeedFrom + wraps * ratio - start;
 }
 
 inline bool CPicEmu::WatchdogEnabled() const

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    gputils
+    gputils gpsim
     xvfb xauth imagemagick
     fonts-dejavu-core fonts-dejavu-extra
     libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave

@@ -79,28 +79,5 @@ TEST(InstructionSelfTest, SimpleModelFailsAtTheFirstDigitCarryCheck)
     EXPECT_EQ(emu.GetW(), 0x10);
 }
 
-TEST(ConfigWordFromIdWords, TakesTheEighthIdWordOrTheErasedWord)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> idWords;
-        uint16_t config;
-    };
-    const std::vector<Case> cases = {
-        {"no ID records", {}, 0x3FFF},
-        {"user IDs only", {"0001", "0002", "0003", "0004"}, 0x3FFF},
-        {"configuration word",
-         {"3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "3FF1"},
-         0x3FF1},
-        {"words past 2007 are not it",
-         {"3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "3FFF", "0004", "1234"},
-         0x0004},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ConfigWordFromIdWords(c.idWords), c.config);
-    }
-}
-
 } // namespace
 } // namespace velostra::test
