@@ -203,8 +203,11 @@ void TForm1::CreateMenus()
     SaveLayout1 = addItem(file, QStringLiteral("&Save Layout"), "SaveLayout1",
                           [](TForm1* form) { form->SaveLayout(); });
     file->addSeparator();
-    Exit1 =
-        addItem(file, QStringLiteral("E&xit"), "Exit1", [](TForm1*) { QCoreApplication::exit(0); });
+    Exit1 = addItem(file, QStringLiteral("E&xit"), "Exit1", [](TForm1* form) {
+        if (form->MayLoseLayoutChanges()) {
+            QCoreApplication::exit(0);
+        }
+    });
 
     // A menu item runs the button's handler; Start, Pause and Halt then show their button down.
     QMenu* emulation = MainMenu1->addMenu(QStringLiteral("&Emulation"));
@@ -226,6 +229,23 @@ void TForm1::CreateMenus()
                      [](TForm1* form) { form->btnResetClick(); });
     for (QAction* item : {Start1, Step1, Pause1, Stop1, Reset1}) {
         item->setEnabled(false);
+    }
+    // The debugger keys users know; the toolbar's hints name them too.
+    const std::array<std::pair<QAction*, QKeySequence>, 10> shortcuts = {{
+        {ClearLayout1, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {OpenHex1, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {OpenLayout1, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {SaveLayout1, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {Exit1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {Start1, QKeySequence(Qt::Key_F5)},
+        {Step1, QKeySequence(Qt::Key_F11)},
+        {Pause1, QKeySequence(Qt::Key_F6)},
+        {Stop1, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {Reset1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
+    }};
+    for (const auto& [item, keys] : shortcuts) {
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::ApplicationShortcut);
     }
     Speed1 = emulation->addMenu(QStringLiteral("&Clock Speed"));
     Speed1->setObjectName(QStringLiteral("Speed1"));
@@ -264,6 +284,9 @@ void TForm1::CreateMenus()
                              [](TForm1* form) { form->ShowRamWindow(); });
     EEPROM1 = addItem(window, QStringLiteral("&EEPROM"), "EEPROM1",
                       [](TForm1* form) { form->ShowEepromWindow(); });
+    Arrange1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    FileRegisters1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    EEPROM1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QMenu* help = MainMenu1->addMenu(QStringLiteral("&Help"));
     Contents1 = addItem(help, QStringLiteral("&Emulator Help..."), "Contents1",
@@ -273,6 +296,11 @@ void TForm1::CreateMenus()
     About1->setEnabled(false);
     About2 = addItem(help, QStringLiteral("&About..."), "About2",
                      [](TForm1* form) { form->ShowAbout(); });
+    Contents1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (std::size_t speed = 0; speed < ClockItems.size(); ++speed) {
+        ClockItems[speed]->setShortcut(
+            QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(speed))));
+    }
 }
 
 void TForm1::CreateGroups()

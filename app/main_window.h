@@ -84,6 +84,9 @@ public:
     void imgLayoutMouseUp(int x, int y);
     // Destroys every device, frees the joins and frames, redraws; no question asked.
     void ClearLayout();
+    // True when there are no unsaved layout edits or the user agrees to lose them ("Lose
+    // Changes?", OK); false when the user keeps them (Cancel).
+    bool MayLoseLayoutChanges();
     // Where imgLayout lies inside grpLayout, the parent of the device panels.
     velostra::TPoint ImageOffset() const;
     TDragMode DragMode = TDragMode::dmNone;
@@ -209,6 +212,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's close box asks before unsaved layout edits are lost.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateToolBar();

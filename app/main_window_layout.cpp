@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCloseEvent>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -129,37 +130,57 @@ void TForm1::ClearLayout()
     LayoutChanged = false;
 }
 
+bool TForm1::MayLoseLayoutChanges()
+{
+    return !LayoutChanged || Dialogs.MessageBox(this, QStringLiteral("Lose Changes?"),
+                                                WarningCaption, velostra::TMessageButtons::OkCancel);
+}
+
 void TForm1::ClearLayout1Click()
 {
-    if (LayoutChanged && !Dialogs.MessageBox(this, QStringLiteral("Lose Changes?"), WarningCaption,
-                                             velostra::TMessageButtons::OkCancel)) {
+    if (!MayLoseLayoutChanges()) {
         return;
     }
     ClearLayout();
 }
 
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!MayLoseLayoutChanges()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::SaveLayout()
 {
-    // Before the first save the dialog opens with no folder; when the shipped Layouts folder
-    // cannot be written (an installed, read-only run directory) it opens in a folder the user
-    // owns instead: the documents folder, else velostra/Layouts in the XDG data folder.
+    // Before the first save the dialog opens with no folder, then at the last name chosen. When
+    // that folder (or before the first save, the shipped Layouts folder) cannot be written, as
+    // in an installed, read-only run directory, it opens in a folder the user owns instead: the
+    // documents folder, else velostra/Layouts in the XDG data folder, else the home folder.
     QString dialogStart = SaveDialogFileName;
     const auto writable = [](const QString& folder) {
         return !folder.isEmpty() && QFileInfo(folder).isDir() &&
                ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
     };
-    const QString shippedLayouts = UnderStartDir(QStringLiteral("Layouts"));
-    if (dialogStart.isEmpty() && QFileInfo(shippedLayouts).isDir() && !writable(shippedLayouts)) {
+    const QString startFolder = dialogStart.isEmpty() ? UnderStartDir(QStringLiteral("Layouts"))
+                                                      : QFileInfo(dialogStart).absolutePath();
+    if (QFileInfo(startFolder).isDir() && !writable(startFolder)) {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString dataLayouts =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
             QStringLiteral("/velostra/Layouts");
+        QString folder = QDir::homePath();
         if (writable(documents)) {
-            dialogStart = documents;
+            folder = documents;
         } else if (QDir().mkpath(dataLayouts) && writable(dataLayouts)) {
-            dialogStart = dataLayouts;
+            folder = dataLayouts;
         }
+        dialogStart = SaveDialogFileName.isEmpty()
+                          ? folder
+                          : QDir(folder).filePath(QFileInfo(SaveDialogFileName).fileName());
     }
     QString fileName = Dialogs.GetSaveFileName(this, dialogStart, SaveLayoutFilter, LayoutSuffix);
     if (fileName.isEmpty()) {
@@ -191,6 +212,9 @@ void TForm1::SaveLayout()
 
 void TForm1::LoadLayout()
 {
+    if (!MayLoseLayoutChanges()) {
+        return;
+    }
     const QString fileName =
         Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Layouts")), OpenLayoutFilter);
     if (!QFileInfo(fileName).isFile()) {
@@ -216,9 +240,15 @@ void TForm1::LoadLayout()
         RedrawLayout();
         LayoutChanged = false;
     }
-    // One message per distinct missing Id, so a damaged file cannot queue up thousands of boxes.
+    // One "Missing Plugin" box naming the missing Ids, so a damaged file cannot queue up
+    // thousands of boxes.
     for (const std::string& message : velostra::LayoutLoadMessages(report)) {
-        Dialogs.MessageBox(this, QString::fromStdString(message), ErrorCaption,
-                           velostra::TMessageButtons::Ok);
+        const QString detail =
+            message == "Missing Plugin"
+                ? "No plug-in is installed for " +
+                      QString::fromStdString(velostra::MissingIdsText(report.MissingIds)) + "."
+                : QString();
+        Dialogs.MessageBoxWithDetail(this, QString::fromStdString(message), detail, ErrorCaption,
+                                     velostra::TMessageButtons::Ok);
     }
 }

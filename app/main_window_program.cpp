@@ -33,6 +33,12 @@ void TForm1::LoadHexFile()
     HighlightRow = 0;
     SetReadyControls();
 
+    // When nothing is loaded, the chip keeps its program and its place: the listing shows the
+    // current row where the program counter is.
+    const auto keepProgram = [this] {
+        HighlightRow = Sim->Emu->GetPC();
+        gridProgram->viewport()->update();
+    };
     const QString fileName =
         Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Hex Files")), HexFileFilter);
     if (!QFileInfo(fileName).isFile()) {
@@ -40,19 +46,28 @@ void TForm1::LoadHexFile()
             Dialogs.MessageBox(this, ToQString(velostra::FileNotFoundText(fileName.toStdString())),
                                QStringLiteral("Error"), velostra::TMessageButtons::Ok);
         }
+        keepProgram();
         return;
     }
 
     // A line too short for its fields throws: the load is abandoned and the application's
     // error handler reports it.
+    // Read aside: a file that fails leaves the loaded program's words as they were.
     std::vector<std::string> hexLines;
+    std::vector<std::string> programWords;
+    std::vector<std::string> idWords;
     const velostra::HexLoadResult result = velostra::ReadHexProgram(
-        QFile::encodeName(fileName).toStdString(), hexLines, ProgramWords, IdWords);
+        QFile::encodeName(fileName).toStdString(), hexLines, programWords, idWords);
     if (result.Status != velostra::HexLoadStatus::Ok) {
-        Dialogs.MessageBox(this, ToQString(result.Message), QStringLiteral("Error"),
-                           velostra::TMessageButtons::Ok);
+        Dialogs.MessageBoxWithDetail(
+            this, ToQString(result.Message),
+            ToQString(velostra::HexErrorDetailText(fileName.toStdString(), result)),
+            QStringLiteral("Error"), velostra::TMessageButtons::Ok);
+        keepProgram();
         return;
     }
+    ProgramWords = std::move(programWords);
+    IdWords = std::move(idWords);
 
     LB_ID->clear();
     for (const std::string& word : IdWords) {

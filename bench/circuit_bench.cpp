@@ -90,7 +90,7 @@ void BM_LedChaserCircuit(benchmark::State& state)
         velostra::TCircuitRun run(*sim, velostra::DefaultClockSpeed);
         std::optional<velostra::TVcdWriter> vcd;
         if (withVcd) {
-            vcd.emplace("circuit_bench");
+            vcd.emplace(vcdPath, "circuit_bench");
             run.RecordTo(*vcd);
         }
         state.ResumeTiming();
@@ -98,11 +98,11 @@ void BM_LedChaserCircuit(benchmark::State& state)
         run.Advance(steps, -1);
         if (vcd) {
             vcd->Finish(run.TimeNs());
-            if (!velostra::WriteFileAtomically(vcdPath, vcd->Text()).empty()) {
+            vcdBytes = vcd->Bytes();
+            if (!vcd->Commit().empty()) {
                 state.SkipWithError("the waveform was not written");
                 return;
             }
-            vcdBytes = vcd->Text().size();
         }
         benchmark::DoNotOptimize(sim->Emu->GetPortB());
 

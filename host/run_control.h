@@ -50,10 +50,11 @@ int SpeedPercent(int count, int lastCount, int instructionsPerSec);
 std::string SpeedText(int percent);
 
 // What a run of steps did: how many executed, and whether it ended with the PC on the address
-// it was to stop at (that instruction not executed).
+// it was to stop at (that instruction not executed) or because an observer asked it to.
 struct TBatchResult {
     int Executed = 0;
     bool AtBreakpoint = false;
+    bool StopRequested = false; // an observer asked the run to end
 };
 
 } // namespace velostra

@@ -10,6 +10,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace velostra {
 
@@ -25,6 +29,28 @@ bool IsMouseButtonEvent(const QEvent* event)
     const QEvent::Type type = event->type();
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
            type == QEvent::MouseButtonDblClick;
+}
+
+// The 1-based line of the `n`th device entry whose Id is known: the Id line that follows
+// "[Plugins]" or the previous entry's three lines.
+int DeviceEntryLine(const std::vector<std::string>& lines, int n,
+                    const std::function<bool(const std::string&)>& isKnown)
+{
+    bool inPlugins = false;
+    int seen = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == LayoutPluginsHeader) {
+            inPlugins = true;
+        } else if (lines[i] == LayoutJoinsHeader || lines[i] == LayoutEndHeader) {
+            inPlugins = false;
+        } else if (inPlugins) {
+            if (isKnown(lines[i]) && ++seen == n) {
+                return static_cast<int>(i) + 1;
+            }
+            i += 2;
+        }
+    }
+    return static_cast<int>(lines.size());
 }
 
 // PORTA, PORTB, TRISA and TRISB in one word, to see whether any of them changed.
@@ -47,6 +73,22 @@ std::string SkippedJoinsText(int skippedJoins)
            "exist and were skipped";
 }
 
+std::string MissingIdsText(const std::vector<std::string>& missingIds)
+{
+    constexpr std::size_t Shown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < missingIds.size() && i < Shown; ++i) {
+        if (i > 0) {
+            text += i + 1 == missingIds.size() ? " and " : ", ";
+        }
+        text += missingIds[i];
+    }
+    if (missingIds.size() > Shown) {
+        text += " and " + std::to_string(missingIds.size() - Shown) + " more";
+    }
+    return text;
+}
+
 std::vector<std::string> LayoutLoadMessages(const TLayoutLoadReport& report)
 {
     std::vector<std::string> messages;
@@ -54,7 +96,7 @@ std::vector<std::string> LayoutLoadMessages(const TLayoutLoadReport& report)
         messages.push_back(report.Error);
         return messages;
     }
-    for (std::size_t i = 0; i < report.MissingIds.size(); ++i) {
+    if (!report.MissingIds.empty()) {
         messages.emplace_back("Missing Plugin");
     }
     if (!report.Error.empty()) {
@@ -223,33 +265,59 @@ TLayoutLoadReport TSimulation::LoadLayoutText(std::string_view text)
         return report;
     }
 
-    ClearLayout();
+    // Each Id is looked up once, whatever the number of entries naming it.
+    std::unordered_map<std::string, int> pluginOf;
+    const auto lookUp = [&](const std::string& id) {
+        const auto found = pluginOf.find(id);
+        return found != pluginOf.end() ? found->second : pluginOf.emplace(id, PluginFor(id)).first->second;
+    };
     const TLayoutParseResult parsed =
-        ParseLayoutLines(lines, [this](const std::string& id) { return PluginFor(id) >= 0; });
+        ParseLayoutLines(lines, [&](const std::string& id) { return lookUp(id) >= 0; });
+    // Only devices with a plug-in become widgets; those are bounded.
+    const auto devices =
+        std::count_if(parsed.Entries.begin(), parsed.Entries.end(), [](const auto& entry) {
+            const auto* device = std::get_if<TLayoutDeviceEntry>(&entry);
+            return device != nullptr && device->Known;
+        });
+    if (devices > MaxLayoutDevices) {
+        report.NotALayout = true;
+        const auto known = [&](const std::string& id) { return lookUp(id) >= 0; };
+        report.Error = "Error in Layout File, line " +
+                       std::to_string(DeviceEntryLine(lines, MaxLayoutDevices + 1, known)) +
+                       ": more than " + std::to_string(MaxLayoutDevices) +
+                       " devices; a layout holds at most " + std::to_string(MaxLayoutDevices);
+        return report;
+    }
+
+    ClearLayout();
     report.Error = parsed.Error;
+    std::unordered_set<std::string> missing;
+    // The file's device list, a missing plug-in's entry holding no device.
+    std::vector<TPlugin*> fileDevices;
     for (const TLayoutEntry& entry : parsed.Entries) {
         if (const auto* deviceEntry = std::get_if<TLayoutDeviceEntry>(&entry)) {
             if (!deviceEntry->Known) {
                 ++report.MissingDevices;
-                if (std::find(report.MissingIds.begin(), report.MissingIds.end(),
-                              deviceEntry->Id) == report.MissingIds.end()) {
+                if (missing.insert(deviceEntry->Id).second) {
                     report.MissingIds.push_back(deviceEntry->Id);
                 }
+                fileDevices.push_back(nullptr);
                 continue;
             }
-            PlaceDevice(PluginFor(deviceEntry->Id), deviceEntry->X, deviceEntry->Y);
+            fileDevices.push_back(
+                PlaceDevice(lookUp(deviceEntry->Id), deviceEntry->X, deviceEntry->Y));
             continue;
         }
         const auto& joinEntry = std::get<TLayoutJoinEntry>(entry);
-        if (!JoinEntryFits(joinEntry, static_cast<int>(DeviceList.size()), [this](int device) {
-                return DeviceList[static_cast<std::size_t>(device)]->GetNumPins();
+        const auto deviceAt = [&](int device) { return fileDevices[static_cast<std::size_t>(device)]; };
+        if (!JoinEntryFits(joinEntry, static_cast<int>(fileDevices.size()), [&](int device) {
+                return deviceAt(device) == nullptr ? 0 : deviceAt(device)->GetNumPins();
             })) {
             ++report.SkippedJoins;
             continue;
         }
         JoinList.push_back(TJoin{&Pins[static_cast<std::size_t>(joinEntry.ChipPin)],
-                                 DeviceList[static_cast<std::size_t>(joinEntry.Device)].get(),
-                                 joinEntry.Pin});
+                                 deviceAt(joinEntry.Device), joinEntry.Pin});
     }
     CompileWires();
     return report;
@@ -300,12 +368,16 @@ void TSimulation::PortCheck()
     NotifyIfPinsChanged();
 }
 
-void TSimulation::SingleStep(bool portCheck)
+bool TSimulation::SingleStep(bool portCheck)
 {
     if (PendingDevices > 0) {
         ApplyPendingInput();
-        // A level from a click may last a single step: observers see it at this boundary.
+        // A level from a click may last a single step: observers see it at this boundary, and
+        // may end the run there.
         NotifyIfPinsChanged();
+        if (StopWanted) {
+            return false;
+        }
     }
     if (EveryStepObserved) {
         for (TRunObserver* observer : StepObservers) {
@@ -322,6 +394,7 @@ void TSimulation::SingleStep(bool portCheck)
     for (TRunObserver* observer : StepObservers) {
         observer->StepExecuted(Steps, *Emu);
     }
+    return true;
 }
 
 int TSimulation::QuietExit()
@@ -336,6 +409,7 @@ int TSimulation::QuietExit()
 TBatchResult TSimulation::RunBatch(int batch, int stop)
 {
     TBatchResult result;
+    StopWanted = false;
     const bool watchPorts = !Wires.empty() || !Observers.empty();
     while (result.Executed < batch) {
         const int left = batch - result.Executed;
@@ -348,8 +422,9 @@ TBatchResult TSimulation::RunBatch(int batch, int stop)
             single = quietExit == TQuietRegions::Unbounded;
         }
         if (single) {
-            SingleStep(true);
-            ++result.Executed;
+            if (SingleStep(true)) {
+                ++result.Executed;
+            }
         } else {
             // The emulator runs until the first step after which the port check would find a
             // change, the PC is on the stop address or the quiet stretch's exit, or the batch is
@@ -370,7 +445,12 @@ TBatchResult TSimulation::RunBatch(int batch, int stop)
             result.AtBreakpoint = true;
             break;
         }
+        if (StopWanted) {
+            result.StopRequested = true;
+            break;
+        }
     }
+    StopWanted = false;
     return result;
 }
 
@@ -385,7 +465,8 @@ bool TSimulation::Advance(long long count, int stop)
         if (Steps == batchEnd) {
             UpdateDevices();
         }
-        if (result.AtBreakpoint) {
+        // A stop asked for during the device update (a device changed a pin) ends the run too.
+        if (result.AtBreakpoint || result.StopRequested || std::exchange(StopWanted, false)) {
             return true;
         }
     }

@@ -32,6 +32,13 @@ namespace velostra {
 // Layout files above this size are refused unread: a real one is a few kilobytes.
 inline constexpr std::size_t MaxLayoutFileBytes = 16u * 1024 * 1024;
 
+// The most devices a layout may hold: far more than fit side by side on the layout, far fewer
+// than the window's widgets can take.
+inline constexpr int MaxLayoutDevices = 2000;
+
+// The Ids a load found no plug-in for, as one line: "A, B, C and 12 more".
+std::string MissingIdsText(const std::vector<std::string>& missingIds);
+
 // The offset of the layout image inside the group box that parents the device panels.
 inline constexpr TPoint DefaultImageOffset{3, 15};
 
@@ -44,7 +51,8 @@ struct TLayoutLoadReport {
     int SkippedJoins = 0;                // joins naming no chip pin, device or device pin
 };
 
-// The error texts a front shows for a report, in the order the window shows them.
+// The error texts a front shows for a report, in the order the window shows them: "Missing
+// Plugin" once however many Ids were missing (MissingIds names them).
 std::vector<std::string> LayoutLoadMessages(const TLayoutLoadReport& report);
 
 // "N join entries ... were skipped", singular for one.
@@ -138,7 +146,9 @@ public:
     void ClearLayout();
 
     // Reads a layout file's text into the lists, replacing the current layout. A text that does
-    // not begin like a layout file leaves everything untouched and sets NotALayout.
+    // not begin like a layout file, or one with more than MaxLayoutDevices devices, leaves
+    // everything untouched and sets NotALayout. A join names a device by its place in the file's
+    // list: joins to a device whose plug-in is missing are skipped, the others keep their device.
     TLayoutLoadReport LoadLayoutText(std::string_view text);
 
     // The clock: instructions per batch are ClockFactor x 50000.
@@ -153,13 +163,19 @@ public:
     // Steps executed by this engine since it was made.
     long long StepCount() const { return Steps; }
 
+    // Called by an observer during a run: the run ends at this step boundary (after the step or
+    // the pin change being reported), with StopRequested set in its result. An observer that
+    // must stop at an exact step asks for the steps it needs (StepInterest) or stops on
+    // PinsChanged, which comes at the step boundary of the change.
+    void RequestStop() { StopWanted = true; }
+
     // Up to `batch` steps, each preceded by one queued device input change per device (while
     // any are queued) and followed by the port check. Ends early with the PC on `stop` (-1 for
     // none), that instruction not executed. No device update.
     TBatchResult RunBatch(int batch, int stop);
     // Runs `count` steps in the batch cadence counted from step 0: a device update whenever
     // StepCount reaches a multiple of the batch size. Returns true when it ended early with the
-    // PC on `stop`.
+    // PC on `stop` or at an observer's RequestStop.
     bool Advance(long long count, int stop);
     // One step as the window's Step command makes it: queued inputs first, then the instruction,
     // with no port check (the device update that follows propagates).
@@ -201,7 +217,7 @@ private:
     void CompileWires();
 
     // The run loop's parts.
-    void SingleStep(bool portCheck);
+    bool SingleStep(bool portCheck); // false when an observer stopped the run before the step
     void PortCheck();
     void NotifyIfPinsChanged();
     TStepInterest Interest() const;
@@ -220,6 +236,7 @@ private:
     std::vector<TRunObserver*> Observers;
     std::vector<TRunObserver*> StepObservers; // VectorWrites or EveryStep
     bool EveryStepObserved = false;
+    bool StopWanted = false;
     long long Steps = 0;
     uint32_t NotifiedPins = 0; // PORTA, PORTB, TRISA, TRISB at the last PinsChanged
     std::vector<std::string> ProgramWords;

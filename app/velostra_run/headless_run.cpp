@@ -251,6 +251,10 @@ bool ReadProgram(TRunSession& session)
             ReadHexProgram(session.Options.HexPath, hexLines, session.Inputs.ProgramWords, idWords);
         if (load.Status != HexLoadStatus::Ok) {
             session.Err << load.Message << '\n';
+            const std::string detail = HexErrorDetailText(session.Options.HexPath, load);
+            if (!detail.empty()) {
+                session.Err << detail << '\n';
+            }
             return false;
         }
     } catch (const std::exception& e) {
@@ -306,13 +310,14 @@ bool CheckCircuit(TRunSession& session)
     const RunOptions& options = session.Options;
     if (session.Inputs.HasLayout) {
         const std::vector<std::string> messages = LayoutLoadMessages(report);
-        std::size_t missing = 0;
         for (const std::string& message : messages) {
-            session.Err << options.LayoutPath << ": " << message;
-            if (message == "Missing Plugin" && missing < report.MissingIds.size()) {
-                session.Err << ' ' << report.MissingIds[missing++];
+            if (message == "Missing Plugin") {
+                for (const std::string& id : report.MissingIds) {
+                    session.Err << options.LayoutPath << ": " << message << ' ' << id << '\n';
+                }
+                continue;
             }
-            session.Err << '\n';
+            session.Err << options.LayoutPath << ": " << message << '\n';
         }
         if (!messages.empty()) {
             return false;
@@ -338,7 +343,7 @@ std::string SnapshotNow(const TRunSession& session, const std::string& path)
 void StartRecording(TRunSession& session, TCircuitRun& run)
 {
     if (!session.Options.VcdPath.empty()) {
-        session.Vcd.emplace(VersionText());
+        session.Vcd.emplace(session.Options.VcdPath, VersionText());
         run.RecordTo(*session.Vcd);
     }
 }
@@ -349,11 +354,7 @@ bool FinishFiles(TRunSession& session, const TCircuitRun& run)
     std::string error;
     if (session.Vcd) {
         session.Vcd->Finish(run.TimeNs());
-        error = session.Vcd->Overflowed()
-                    ? "the waveform for '" + session.Options.VcdPath + "' grew past " +
-                          std::to_string(session.Vcd->MaxBytes() / (1024 * 1024)) +
-                          " MB and was not written: record a shorter run"
-                    : WriteFileAtomically(session.Options.VcdPath, session.Vcd->Text());
+        error = session.Vcd->Commit();
     }
     if (error.empty() && !session.Options.SnapshotPath.empty()) {
         error = SnapshotNow(session, session.Options.SnapshotPath);

@@ -1,4 +1,4 @@
-// The VCD header and the formatting of value changes.
+// The VCD header, the formatting of value changes and their way to the disk.
 #include "vcd_writer.h"
 
 #include <array>
@@ -14,6 +14,8 @@ constexpr int TrisAShift = 16;
 constexpr int TrisBShift = 24;
 constexpr int WShift = 32;
 constexpr char FirstCode = '!'; // signal i has the one-character code '!' + i
+// The buffer goes to the file whenever it holds this much.
+constexpr std::size_t WriteChunkBytes = 64 * 1024;
 
 struct TVector {
     const char* Name;
@@ -30,9 +32,10 @@ constexpr const char* PinNames[PinSignals] = {"RA0", "RA1", "RA2", "RA3", "RA4",
 
 } // namespace
 
-TVcdWriter::TVcdWriter(const std::string& version, std::size_t maxBytes) : Limit(maxBytes)
+TVcdWriter::TVcdWriter(const std::string& path, const std::string& version, std::size_t maxBytes)
+    : Path(path), File(path), Limit(maxBytes)
 {
-    Buffer.reserve(1 << 16);
+    Buffer.reserve(WriteChunkBytes + 1024);
     Buffer += "$version " + version + " $end\n$timescale 1 ns $end\n$scope module PIC16F84 $end\n";
     for (int pin = 0; pin < PinSignals; ++pin) {
         Buffer += "$var wire 1 ";
@@ -57,10 +60,22 @@ void TVcdWriter::AppendTime(long long timeNs)
     LastTimeNs = timeNs;
 }
 
+void TVcdWriter::WriteBuffer()
+{
+    File.Write(Buffer); // a failure is kept and reported by Commit
+    Written += Buffer.size();
+    Buffer.clear();
+}
+
 void TVcdWriter::Record(long long timeNs, uint64_t state)
 {
-    if (Buffer.size() > Limit) {
-        Overflow = true;
+    if (Bytes() > Limit) {
+        if (!Overflow) {
+            Overflow = true;
+            Buffer.clear();
+            Buffer.shrink_to_fit();
+            File.Discard(); // an incomplete dump is never written; its disk space goes now
+        }
         LastState = state;
         return;
     }
@@ -97,13 +112,27 @@ void TVcdWriter::Record(long long timeNs, uint64_t state)
     }
     LastState = state;
     HasSample = true;
+    if (Buffer.size() >= WriteChunkBytes) {
+        WriteBuffer();
+    }
 }
 
 void TVcdWriter::Finish(long long endNs)
 {
-    if (endNs > LastTimeNs) {
+    if (endNs > LastTimeNs && !Overflow) {
         AppendTime(endNs);
     }
+}
+
+std::string TVcdWriter::Commit()
+{
+    if (Overflow) {
+        return "the waveform for '" + Path + "' grew past " +
+               std::to_string(Limit / (1024 * 1024)) +
+               " MB and was not written: record a shorter run";
+    }
+    WriteBuffer();
+    return File.Commit();
 }
 
 } // namespace velostra

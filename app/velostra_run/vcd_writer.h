@@ -1,10 +1,12 @@
 // Value Change Dump of a run, for GTKWave and other waveform viewers: the 13 chip pins RA0-RA4,
 // RB0-RB7 as 1-bit wires (their port register bits) and TRISA, TRISB and W as 8-bit vectors, with
 // time in nanoseconds of simulated time. A sample that changes nothing costs a compare; changes
-// are formatted into a buffer that the caller writes out once.
+// are formatted into a small buffer that goes to a hidden file beside the target as it fills,
+// so the dump is bounded by the disk and its size bound, not by memory.
 #pragma once
 
 #include "pic_emu.h"
+#include "safe_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +14,16 @@
 
 namespace velostra {
 
-// The dump is kept in memory until the run ends; past this size it stops growing and the run
-// reports it instead of exhausting memory.
+// Past this size the dump stops growing and is not written: the run reports it instead.
 inline constexpr std::size_t DefaultMaxVcdBytes = std::size_t{256} * 1024 * 1024;
 
 class TVcdWriter {
 public:
-    // Writes the header; `version` names the program that made the dump.
-    explicit TVcdWriter(const std::string& version, std::size_t maxBytes = DefaultMaxVcdBytes);
+    // Starts the dump of `path` with its header; `version` names the program that made it. The
+    // text goes to a hidden temporary file beside `path` (".<name>-XXXXXX"), which Commit
+    // renames over it; the target is untouched until then.
+    TVcdWriter(const std::string& path, const std::string& version,
+               std::size_t maxBytes = DefaultMaxVcdBytes);
 
     // The chip's state at `timeNs` (never earlier than the last sample). The first sample gives
     // every initial value; later ones record only the signals that changed.
@@ -34,11 +38,15 @@ public:
     // Closes the dump at `endNs`, the end of the run, so a viewer shows the whole run.
     void Finish(long long endNs);
 
-    // The dump so far.
-    const std::string& Text() const { return Buffer; }
-    // True once the dump passed its size bound: it is incomplete and must not be written.
+    // Writes the rest and makes the dump the target, whole: returns "" or the sentence to report
+    // (the bound passed, or "Cannot write '<path>': <reason>"), with the target as it was.
+    std::string Commit();
+
+    // True once the dump passed its size bound: it is incomplete and will not be written.
     bool Overflowed() const { return Overflow; }
     std::size_t MaxBytes() const { return Limit; }
+    // The dump's size so far.
+    std::size_t Bytes() const { return Written + Buffer.size(); }
 
     static uint64_t Pack(const CPicEmu& emu)
     {
@@ -50,8 +58,12 @@ public:
 private:
     void Record(long long timeNs, uint64_t state);
     void AppendTime(long long timeNs);
+    void WriteBuffer();
 
+    std::string Path;
+    TAtomicFile File;
     std::string Buffer;
+    std::size_t Written = 0;
     std::size_t Limit = DefaultMaxVcdBytes;
     bool Overflow = false;
     uint64_t LastState = 0;

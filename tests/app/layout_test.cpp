@@ -6,8 +6,11 @@
 
 #include "layout_fake_device.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QTest>
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -348,7 +351,8 @@ TEST_F(LayoutTest, SaveWritesTheFileAndOpenRestoresIt)
     Open(Path("first.pel"));
     EXPECT_EQ(Dialogs.LastInitialDir, Run.Path() + "/Layouts");
     EXPECT_EQ(Dialogs.LastFilter, "Pic Layout files (*.pel);;All Files (*.*)");
-    EXPECT_TRUE(Dialogs.Messages.empty()) << "no question about unsaved changes";
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{"Warning: Lose Changes?"})
+        << "unsaved changes are asked about; OK loads the file";
     EXPECT_FALSE(Form->LayoutChanged);
     ASSERT_EQ(Form->Sim->Devices().size(), 2u);
     ASSERT_EQ(Form->Sim->Containers().size(), 2u);
@@ -402,24 +406,26 @@ TEST_F(LayoutTest, OpenReportsMissingFilesAndKeepsTheLayout)
     Place(100, 200);
     Open(Path("absent.pel"));
     EXPECT_EQ(MessageTexts(),
-              std::vector<QString>{"Error: File '" + Path("absent.pel") + "' not found"});
+              (std::vector<QString>{"Warning: Lose Changes?",
+                                    "Error: File '" + Path("absent.pel") + "' not found"}));
     EXPECT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_TRUE(Form->LayoutChanged);
 
     Dialogs.Messages.clear();
     Open(QString()); // cancelled
-    EXPECT_TRUE(Dialogs.Messages.empty());
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{"Warning: Lose Changes?"});
     EXPECT_EQ(Form->Sim->Devices().size(), 1u);
 }
 
 TEST_F(LayoutTest, OpenSkipsMissingPluginsAndJoinsThatNameNothing)
 {
-    // Joins: RA0 -> device 0 pin 0 (good), chip pin 13, device 1 (only one device loaded),
-    // pin 1 of a one-pin device, chip pin -1; then RB0 -> device 0 pin 0 (good).
+    // Devices in the file: 0 has no plug-in, 1 is the fixture. Joins: RA0 -> device 1 pin 0
+    // (good), chip pin 13, device 2 (the file lists two), pin 1 of a one-pin device, chip pin
+    // -1, RB1 -> device 0 (its plug-in is missing); then RB0 -> device 1 pin 0 (good).
     Run.WriteFile("mixed.pel", "[Program Version]\r\n1.0\r\n[Plugins]\r\nNoSuchDevice\r\n5\r\n6\r\n"
-                               "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n0\r\n0\r\n0\r\n13\r\n0\r\n"
-                               "0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n1\r\n-1\r\n0\r\n0\r\n5\r\n0\r\n0\r\n"
-                               "[End]\r\n");
+                               "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n0\r\n1\r\n0\r\n13\r\n1\r\n"
+                               "0\r\n0\r\n2\r\n0\r\n0\r\n1\r\n1\r\n-1\r\n1\r\n0\r\n6\r\n0\r\n0\r\n"
+                               "5\r\n1\r\n0\r\n[End]\r\n");
     Open(Path("mixed.pel"));
     ASSERT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_EQ(Form->Sim->Devices()[0]->Left, 50);
@@ -428,9 +434,10 @@ TEST_F(LayoutTest, OpenSkipsMissingPluginsAndJoinsThatNameNothing)
     EXPECT_EQ(Form->Sim->Joins()[1].ChipPin->Index, 5);
     const std::vector<QString> expected = {
         "Error: Missing Plugin",
-        "Error: 4 join entries in the layout file name a chip pin, device or device pin that does "
+        "Error: 5 join entries in the layout file name a chip pin, device or device pin that does "
         "not exist and were skipped"};
     EXPECT_EQ(MessageTexts(), expected);
+    EXPECT_EQ(Dialogs.Messages[0].Detail, "No plug-in is installed for NoSuchDevice.");
     EXPECT_FALSE(Form->LayoutChanged);
 }
 
@@ -475,8 +482,9 @@ TEST_F(LayoutTest, OpenRefusesAFileThatIsNotALayoutAndKeepsTheCurrentOne)
         Run.WriteFile("other.pel", c.content);
         Open(Path("other.pel"));
         EXPECT_EQ(MessageTexts(),
-                  std::vector<QString>{"Error: Error in Layout File, line 1: not a layout file "
-                                       "(it must begin with [Program Version])"});
+                  (std::vector<QString>{"Warning: Lose Changes?",
+                                        "Error: Error in Layout File, line 1: not a layout file "
+                                        "(it must begin with [Program Version])"}));
         EXPECT_EQ(Form->Sim->Devices().size(), 1u);
         EXPECT_EQ(Form->Sim->Joins().size(), 1u);
         EXPECT_TRUE(Form->LayoutChanged);
@@ -491,30 +499,125 @@ TEST_F(LayoutTest, OpenRefusesAHugeFileUnread)
     QFile huge(Path("huge.pel"));
     ASSERT_TRUE(huge.resize(64LL * 1024 * 1024)); // sparse: nothing is written
     Open(Path("huge.pel"));
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(MessageTexts()[0].contains("huge.pel")) << MessageTexts()[0].toStdString();
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(MessageTexts()[0], "Warning: Lose Changes?");
+    EXPECT_TRUE(MessageTexts()[1].contains("huge.pel")) << MessageTexts()[1].toStdString();
     EXPECT_EQ(Form->Sim->Devices().size(), 1u);
     EXPECT_TRUE(Form->LayoutChanged);
 }
 
-// Thousands of entries naming one missing Id give one message, and one skipped join reads in
-// the singular.
-TEST_F(LayoutTest, OpenReportsEachMissingIdOnceAndOneSkippedJoinInTheSingular)
+// Thousands of entries naming missing Ids give one message naming them, and one skipped join
+// reads in the singular.
+TEST_F(LayoutTest, OpenReportsMissingIdsInOneMessageAndOneSkippedJoinInTheSingular)
 {
     QByteArray text = "[Program Version]\r\n1.0\r\n[Plugins]\r\n";
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         text += i % 2 == 0 ? "Gone\r\n1\r\n2\r\n" : "AlsoGone\r\n1\r\n2\r\n";
     }
-    text += "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n5\r\n0\r\n0\r\n5\r\n1\r\n0\r\n[End]\r\n";
+    text += "FixtureKnown\r\n50\r\n250\r\n[Joins]\r\n5\r\n1000\r\n0\r\n5\r\n1\r\n0\r\n[End]\r\n";
     Run.WriteFile("missing.pel", text);
     Open(Path("missing.pel"));
     ASSERT_EQ(Form->Sim->Devices().size(), 1u);
-    EXPECT_EQ(Form->Sim->Joins().size(), 1u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
+    EXPECT_EQ(Form->Sim->Joins()[0].Plugin, Form->Sim->Devices()[0].get());
     const std::vector<QString> expected = {
-        "Error: Missing Plugin", "Error: Missing Plugin",
+        "Error: Missing Plugin",
         "Error: 1 join entry in the layout file names a chip pin, device or device pin that does "
         "not exist and was skipped"};
     EXPECT_EQ(MessageTexts(), expected);
+    EXPECT_EQ(Dialogs.Messages[0].Detail, "No plug-in is installed for Gone and AlsoGone.");
+
+    // Ten thousand different missing Ids: still one box, naming the first few.
+    text = "[Program Version]\r\n1.0\r\n[Plugins]\r\n";
+    for (int i = 0; i < 10000; ++i) {
+        text += "Gone" + QByteArray::number(i) + "\r\n1\r\n2\r\n";
+    }
+    text += "[Joins]\r\n[End]\r\n";
+    Run.WriteFile("many.pel", text);
+    Dialogs.Messages.clear();
+    Open(Path("many.pel"));
+    ASSERT_EQ(MessageTexts(), std::vector<QString>{"Error: Missing Plugin"});
+    EXPECT_EQ(Dialogs.Messages[0].Detail,
+              "No plug-in is installed for Gone0, Gone1, Gone2, Gone3, Gone4 and 9995 more.");
+}
+
+// A missing plug-in early in the list leaves every join on the device it names in the file, and
+// saving writes them so.
+TEST_F(LayoutTest, JoinsAfterAMissingPluginKeepTheirDevices)
+{
+    Run.WriteFile("shifted.pel", "[Program Version]\r\n1.0\r\n[Plugins]\r\nUnknownDevice\r\n5\r\n"
+                                 "250\r\nFixtureKnown\r\n50\r\n250\r\nFixtureKnown\r\n150\r\n250\r\n"
+                                 "[Joins]\r\n5\r\n1\r\n0\r\n[End]\r\n");
+    Open(Path("shifted.pel"));
+    ASSERT_EQ(Form->Sim->Devices().size(), 2u);
+    ASSERT_EQ(Form->Sim->Joins().size(), 1u);
+    EXPECT_EQ(Form->Sim->Joins()[0].Plugin->Left, 50) << "RB0 stays on the device at 50";
+    EXPECT_EQ(Form->Sim->Joins()[0].ChipPin->Index, 5);
+    EXPECT_EQ(Dialogs.Messages[0].Detail, "No plug-in is installed for UnknownDevice.");
+
+    Dialogs.SaveAnswers.push_back(Path("saved.pel"));
+    Form->SaveLayout();
+    EXPECT_EQ(ReadBytes(Path("saved.pel")),
+              "[Program Version]\r\n1.0\r\n[Plugins]\r\nFixtureKnown\r\n50\r\n250\r\n"
+              "FixtureKnown\r\n150\r\n250\r\n[Joins]\r\n5\r\n0\r\n0\r\n[End]\r\n");
+}
+
+// More devices than a layout may hold: refused with the line of the first one too many, and the
+// layout on screen stays.
+TEST_F(LayoutTest, OpenRefusesMoreDevicesThanALayoutHolds)
+{
+    Place(100, 200);
+    QByteArray text = "[Program Version]\r\n1.0\r\n[Plugins]\r\n";
+    for (int i = 0; i <= velostra::MaxLayoutDevices; ++i) {
+        text += "FixtureKnown\r\n10\r\n250\r\n";
+    }
+    text += "[Joins]\r\n[End]\r\n";
+    Run.WriteFile("huge.pel", text);
+    Open(Path("huge.pel"));
+    ASSERT_EQ(MessageTexts(),
+              (std::vector<QString>{"Warning: Lose Changes?",
+                                    "Error: Error in Layout File, line 6004: more than 2000 "
+                                    "devices; a layout holds at most 2000"}));
+    EXPECT_EQ(Form->Sim->Devices().size(), 1u);
+    EXPECT_TRUE(Form->LayoutChanged);
+}
+
+// Open Layout, Exit and the close box ask before unsaved layout edits are lost; Cancel keeps
+// everything.
+TEST_F(LayoutTest, UnsavedChangesAreNeverLostWithoutAsking)
+{
+    Run.WriteFile("one.pel", "[Program Version]\r\n1.0\r\n[Plugins]\r\nFixtureKnown\r\n50\r\n"
+                             "250\r\n[Joins]\r\n[End]\r\n");
+    Place(100, 200);
+    ASSERT_TRUE(Form->LayoutChanged);
+
+    Dialogs.MessageAnswers.push_back(false);
+    Dialogs.OpenAnswers.push_back(Path("one.pel"));
+    Form->LoadLayout();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{"Warning: Lose Changes?"});
+    EXPECT_EQ(Form->Sim->Devices()[0]->Left, 103) << "the placed device stays";
+    EXPECT_EQ(Dialogs.OpenAnswers.size(), 1u) << "no file was asked for";
+
+    Dialogs.Messages.clear();
+    Dialogs.MessageAnswers.push_back(false);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(Form.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    Dialogs.MessageAnswers.push_back(false);
+    Form->Exit1->trigger();
+    ProcessEvents();
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{"Warning: Lose Changes?", "Warning: Lose Changes?"}));
+    EXPECT_TRUE(Form->isVisible());
+
+    Dialogs.Messages.clear();
+    Dialogs.MessageAnswers.push_back(true); // OK: the file replaces the layout
+    Form->LoadLayout();
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{"Warning: Lose Changes?"});
+    EXPECT_EQ(Form->Sim->Devices()[0]->Left, 50);
+    EXPECT_FALSE(Form->LayoutChanged);
+    QCloseEvent unchanged;
+    QCoreApplication::sendEvent(Form.get(), &unchanged);
+    EXPECT_TRUE(unchanged.isAccepted()) << "nothing to lose: no question";
 }
 
 TEST_F(LayoutTest, OpenBindsAnIdToTheLastMatchingPlugin)

@@ -103,7 +103,9 @@ TEST_F(WindowTest, FailedLoadsKeepTheProgramAndReport)
         {"a folder",
          Run.Path() + "/Hex Files",
          {{"File '" + Run.Path() + "/Hex Files' not found", "Error"}}},
-        {"bad checksum", WindowData("bad_checksum.hex"), {{"Error in Hex File", "Error"}}}};
+        {"bad checksum",
+         WindowData("bad_checksum.hex"),
+         {{"Error in Hex File", "Error", WindowData("bad_checksum.hex") + ":3: bad checksum"}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialogs.Messages.clear();
@@ -117,6 +119,7 @@ TEST_F(WindowTest, FailedLoadsKeepTheProgramAndReport)
         for (size_t i = 0; i < c.messages.size(); ++i) {
             EXPECT_EQ(Dialogs.Messages[i].Text, c.messages[i].Text);
             EXPECT_EQ(Dialogs.Messages[i].Caption, c.messages[i].Caption);
+            EXPECT_EQ(Dialogs.Messages[i].Detail, c.messages[i].Detail);
         }
         ExpectReadyControls(*Form);
         EXPECT_EQ(Form->gridProgram->rowCount(), 18);

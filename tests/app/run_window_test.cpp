@@ -5,6 +5,9 @@
 #include "pic_emu.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -367,6 +370,100 @@ TEST_F(SpeedReadingTest, CountsOnlyRunningTimeAndDropsTheNoteAroundStops)
     EXPECT_EQ(Reading(), "Emulation Speed: 100%");
     Ticks(20);
     EXPECT_EQ(Reading(), "Emulation Speed: 100%");
+}
+
+// A batch runs at the start of its tick: a reading window cut short by a pause right after a
+// batch still counts the whole time that batch stands for, never more than 100 %.
+TEST_F(SpeedReadingTest, APauseRightAfterABatchNeverReadsAboveTheRun)
+{
+    Form->btnStartClick();
+    Ticks(20);
+    Reading();
+    struct Case {
+        const char* name;
+        int ticks;
+        int pauseAfterMs;
+        QString reading;
+    };
+    const Case cases[] = {{"one batch, paused 10 ms into its tick", 1, 10, "Emulation Speed: 100%"},
+                          {"three batches, paused 1 ms after the third", 3, 1, "Emulation Speed: 100%"},
+                          {"two batches in 350 ms", 2, 300, "Emulation Speed: 28%"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form->btnStartClick();
+        // The first batch runs as the run starts, the others a tick apart.
+        Form->EmuTick();
+        Ticks(c.ticks - 1);
+        NowMs += c.pauseAfterMs;
+        Form->btnPauseClick();
+        EXPECT_EQ(Reading(), c.reading);
+        NowMs += 1000;
+        Reading();
+    }
+}
+
+// A failed Open Hex leaves the chip where it stands, and the listing's current row with it.
+TEST_F(RunWindowTest, AFailedOpenKeepsTheCurrentRowOnTheProgramCounter)
+{
+    LoadProgram(CountLoop);
+    for (int step = 0; step < 4; ++step) {
+        Form->btnStepClick();
+    }
+    ASSERT_EQ(Form->Sim->Emu->GetPC(), 4);
+    Run.WriteFile(QStringLiteral("broken.hex"), QByteArray(":0200000001\r\n"));
+    Dialogs.OpenAnswers.push_back(Run.Path() + QStringLiteral("/broken.hex"));
+    Form->LoadHexFile();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text, "Error in Hex File");
+    EXPECT_EQ(Form->HighlightRow, 4);
+    EXPECT_EQ(Form->ProgramWords.size(), 5u) << "the loaded program's words stay";
+    Form->btnStepClick();
+    EXPECT_EQ(Form->HighlightRow, Form->Sim->Emu->GetPC());
+
+    Dialogs.Messages.clear();
+    Form->LoadHexFile(); // cancelled
+    EXPECT_EQ(Form->HighlightRow, Form->Sim->Emu->GetPC());
+}
+
+// The debugger keys reach the run commands and are shown in the menus.
+TEST_F(RunWindowTest, KeyboardShortcutsRunTheCommands)
+{
+    LoadProgram(CountLoop);
+    Form->show();
+    Form->activateWindow();
+    QApplication::setActiveWindow(Form.get());
+    ProcessEvents();
+    const auto press = [this](QKeyCombination keys) {
+        QTest::keyClick(Form.get(), keys.key(), keys.keyboardModifiers());
+        ProcessEvents();
+    };
+    press(QKeyCombination(Qt::Key_F11));
+    EXPECT_EQ(Form->Sim->Emu->GetPC(), 1) << "F11 steps";
+    press(QKeyCombination(Qt::Key_F5));
+    EXPECT_TRUE(Running()) << "F5 starts";
+    press(QKeyCombination(Qt::Key_F6));
+    EXPECT_FALSE(Running()) << "F6 pauses";
+    press(QKeyCombination(Qt::Key_F5));
+    press(QKeyCombination(Qt::SHIFT, Qt::Key_F5));
+    EXPECT_FALSE(Running()) << "Shift+F5 halts";
+    EXPECT_EQ(Down(), "Halt");
+    press(QKeyCombination(Qt::CTRL, Qt::Key_1));
+    EXPECT_TRUE(Form->N2501->isChecked()) << "Ctrl+1 is 10 MHz";
+    press(QKeyCombination(Qt::CTRL, Qt::Key_2));
+    EXPECT_TRUE(Form->N1001->isChecked());
+    struct Case {
+        QAction* item;
+        const char* keys;
+    };
+    const Case cases[] = {{Form->OpenHex1, "Ctrl+O"}, {Form->OpenLayout1, "Ctrl+L"},
+                          {Form->SaveLayout1, "Ctrl+S"}, {Form->Start1, "F5"},
+                          {Form->Stop1, "Shift+F5"},    {Form->Step1, "F11"},
+                          {Form->Pause1, "F6"},         {Form->Reset1, "Ctrl+Shift+F5"},
+                          {Form->Contents1, "F1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(c.item->shortcut().toString(), QString::fromLatin1(c.keys));
+    }
 }
 
 } // namespace

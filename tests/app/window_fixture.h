@@ -15,6 +15,7 @@
 struct TMessage {
     QString Text;
     QString Caption;
+    QString Detail; // the line under the text, when the box has one
 };
 
 class TScriptedDialogs : public velostra::TDialogs {
@@ -57,10 +58,17 @@ public:
         SaveAnswers.pop_front();
         return answer;
     }
+    bool MessageBoxWithDetail(QWidget* parent, const QString& text, const QString& detail,
+                              const QString& caption, velostra::TMessageButtons buttons) override
+    {
+        const bool answer = MessageBox(parent, text, caption, buttons);
+        Messages.back().Detail = detail;
+        return answer;
+    }
     bool MessageBox(QWidget*, const QString& text, const QString& caption,
                     velostra::TMessageButtons) override
     {
-        Messages.push_back({text, caption});
+        Messages.push_back({text, caption, QString()});
         if (MessageAnswers.empty()) {
             return true;
         }

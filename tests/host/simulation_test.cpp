@@ -134,6 +134,44 @@ TEST(SimulationTest, RunsStopOnTheStopAddressBeforeItsInstruction)
     EXPECT_EQ(sim.Emu->GetPC(), 5);
 }
 
+// Stops the run at the first step boundary where PORTA reaches a value.
+class TStopAtPortA : public TRunObserver {
+public:
+    TStopAtPortA(TSimulation& sim, int value, TStepInterest interest)
+        : Sim(sim), Value(value), Interest(interest)
+    {
+    }
+    TStepInterest StepInterest() const override { return Interest; }
+    void PinsChanged(long long, const CPicEmu& emu) override
+    {
+        if (emu.GetPortA() == Value) {
+            Sim.RequestStop();
+        }
+    }
+    TSimulation& Sim;
+    int Value;
+    TStepInterest Interest;
+};
+
+TEST(SimulationTest, AnObserverEndsTheRunAtTheStepBoundaryItAsksFor)
+{
+    for (const TStepInterest interest : {TStepInterest::None, TStepInterest::EveryStep}) {
+        TSimulation sim(nullptr);
+        sim.LoadProgram(CountA);
+        TStopAtPortA stopper(sim, 3, interest);
+        sim.AddObserver(&stopper);
+        // PORTA counts at steps 4, 7, 10: the run ends right after step 10.
+        EXPECT_TRUE(sim.Advance(1000, -1));
+        EXPECT_EQ(sim.StepCount(), 10);
+        EXPECT_EQ(sim.Emu->GetPortA(), 3);
+        // The next run goes on from there.
+        const velostra::TBatchResult next = sim.RunBatch(5, -1);
+        EXPECT_EQ(next.Executed, 5);
+        EXPECT_FALSE(next.StopRequested);
+        sim.RemoveObserver(&stopper);
+    }
+}
+
 TEST(SimulationTest, JoinsAreCheckedWhenMadeAndGoWithTheirDevice)
 {
     TSimulation sim(nullptr);

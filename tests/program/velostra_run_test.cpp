@@ -4,12 +4,13 @@
 
 #include "hex_file.h"
 
+#include "run_process.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <fstream>
@@ -29,21 +30,7 @@ const QString AssembledDir = QStringLiteral(VELOSTRA_ASSEMBLED_HEX_DIR);
 const QString ExamplesDir = QStringLiteral(VELOSTRA_EXAMPLES_HEX_DIR);
 const QString PortCopyHex = AssembledDir + "/port_copy.hex";
 
-struct RunOutput {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-RunOutput RunProcess(const QStringList& args)
-{
-    QProcess process;
-    process.start(RunExe, args);
-    EXPECT_TRUE(process.waitForFinished(30000)) << "velostra-run did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+RunOutput RunProcess(const QStringList& args) { return RunVelostraRun(RunExe, args); }
 
 // Runs with --json and returns the parsed report; fails the test unless stdout is exactly one
 // JSON object.
@@ -224,7 +211,9 @@ TEST(VelostraRun, FailuresExitWithTwoAndAMessage)
     };
     const Case cases[] = {
         {"missing file", {"nope.hex"}, "File 'nope.hex' not found\n"},
-        {"bad checksum", {CraftedDir + "/bad_checksum.hex"}, "Error in Hex File\n"},
+        {"bad checksum",
+         {CraftedDir + "/bad_checksum.hex"},
+         "Error in Hex File\n" + CraftedDir + "/bad_checksum.hex:2: bad checksum\n"},
         {"no program words",
          {CraftedDir + "/no_program_words.hex"},
          QString(velostra::NoProgramWordsText) + "\n"},

@@ -1,6 +1,8 @@
 // velostra-run as a process with the shipped plug-ins, example programs and layouts: scenario
 // results and exit codes, faulty scenarios and circuits refused before anything runs, the JUnit
 // report, and the waveform's timing at two clock speeds.
+#include "run_process.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,28 +30,15 @@ const QString RunDir = QStringLiteral(VELOSTRA_RUN_DIR);
 QString Hex(const char* example) { return RunDir + "/Hex Files/" + example + ".hex"; }
 QString Layout(const char* example) { return RunDir + "/Layouts/" + example + ".pel"; }
 
-struct RunOutput {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 class RunnerTest : public testing::Test {
 protected:
     // Runs velostra-run in the temporary folder, with no user plug-ins and no display.
     RunOutput Run(const QStringList& args)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), Temp.filePath(QStringLiteral("xdg")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(Temp.path());
-        process.start(RunExe, args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << "velostra-run did not finish";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunVelostraRun(RunExe, args, Temp.path(), environment);
     }
 
     // Writes a file into the temporary folder and returns its path.
