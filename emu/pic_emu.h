@@ -161,7 +161,6 @@ private:
     bool SiliconCheckpoint();
     void ProcessDueEvents();
     uint64_t NextEventCycle() const;
-    void SleepUntilEvent();
     void WakeUp();
     void ExecuteSleep();
     void EnterSiliconInterrupt(uint64_t cycles);
@@ -171,7 +170,6 @@ private:
     int EndSiliconRun();
 
     // pic_emu_silicon.h: the silicon model's register door, Timer0, watchdog, pins, EEPROM
-    inline int SiliconAddress(int f) const;
     inline uint8_t SiliconRead(int address);
     inline void SiliconWrite(int address, uint8_t value);
     inline void WriteShared(int f, uint8_t value);

@@ -27,7 +27,7 @@ constexpr long long MaxClockHz = 1000000000000LL;
 
 // The state the loop keeps in machine registers: PC, W, STATUS, the cycle and instruction
 // counts and the next checkpoint. WriteBack hands them to the fields before the register door
-// or a checkpoint looks at them; Reload takes back what those can change (never W).
+// or a checkpoint looks at them; Reload takes back what those can change.
 struct CPicEmu::TSiliconRun {
     CPicEmu& Emu;
     int Pc = 0;
@@ -36,6 +36,7 @@ struct CPicEmu::TSiliconRun {
     uint64_t Cycles = 0;
     uint64_t Deadline = 0;
     unsigned Instructions = 0;
+    uint8_t PendingFlags = 0; // C, DC and Z of the last sum or difference
 
     [[gnu::always_inline]] void WriteBack()
     {
@@ -169,7 +170,6 @@ struct CPicEmu::TSiliconRun {
             FlagIf((amount & 0x0F) <= (from & 0x0F), StatusBit::DC) | FlagIf(r == 0, StatusBit::Z));
         return r;
     }
-    uint8_t PendingFlags = 0;
 
     [[gnu::always_inline]] void Next() { Pc = (Pc + 1) & velostra::ProgramMemoryMask; }
     // A taken skip: the fetched instruction is discarded, which costs a second cycle.

@@ -8,14 +8,7 @@
 
 #include <algorithm>
 
-// The data address of a direct access: f in the bank RP0 selects (RP1 and IRP select nothing
-// on this chip). 8C-CF reach the same RAM as 0C-4F.
-inline int CPicEmu::SiliconAddress(int f) const
-{
-    return (Regs[velostra::Reg::Status] & velostra::StatusBit::RP0) != 0 ? f | velostra::Reg::Bank1
-                                                                         : f;
-}
-
+// The register file as the running program sees it, by data address (bit 7: bank 1).
 inline uint8_t CPicEmu::SiliconRead(int address)
 {
     namespace Reg = velostra::Reg;

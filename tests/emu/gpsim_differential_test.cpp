@@ -1,14 +1,14 @@
 // The silicon model against gpsim, run through its command line: random programs of the
-// instructions and registers both emulate, compared every few dozen cycles on W, PC, TMR0 and
-// every file register. A mismatch is reduced to a short program before it is reported.
-// Left out of the programs, where gpsim 0.31 differs from the data sheet: interrupt entries
-// (gpsim keeps GIE set and enters one cycle after the flag, the data sheet three); a
+// instructions and registers both emulate, compared every few dozen cycles on the cycle count,
+// W, PC, TMR0 and every file register. A mismatch is reduced to a short program before it is
+// reported. Left out of the programs, where gpsim 0.31 differs from the data sheet: interrupt
+// entries (gpsim keeps GIE set and enters one cycle after the flag, the data sheet three); a
 // flag-setting instruction that stores into STATUS (gpsim writes Z, DC and C from the result,
 // the data sheet keeps all three); EEPROM reads (gpsim's BSF EECON1,RD takes no cycle); reads
 // of unimplemented addresses (gpsim stops); OPTION changes while Timer0 runs (gpsim's Timer0
 // stops counting for thousands of cycles), so OPTION is written once; GOTO and CALL with
-// PCLATH<4:3> set (gpsim stops instead of wrapping round the 1K words). Also left out: TRIS
-// writes (the pins' input levels), SLEEP and the watchdog.
+// PCLATH<4:3> set (gpsim stops instead of wrapping round the 1K words); CLRW words other than
+// 0103. Also left out: TRIS writes (the pins' input levels), SLEEP and the watchdog.
 #include "disassembler.h"
 #include "emu_test_support.h"
 
@@ -454,6 +454,7 @@ struct TMismatch {
     int Check = -1;     // index of the first check that differs, -1 for none
     std::string Fields; // the names of what differs, which the reduction keeps
     std::string Text;
+    uint64_t CyclesCompared = 0; // up to the last check
 };
 
 // Runs the silicon model to the first instruction boundary at or after every CheckEveryCycles
@@ -525,7 +526,7 @@ TMismatch Compare(const fs::path& gpsim, const fs::path& dir, const TProgram& pr
                     "at cycle " + std::to_string(mine.Cycles) + ":" + diff.str()};
         }
     }
-    return {};
+    return {-1, "", "", ours.back().Cycles};
 }
 
 // Drops body snippets and subroutines while a mismatch in the same fields stays.
@@ -596,10 +597,10 @@ TEST(GpsimDifferential, RandomProgramsMatchGpsimCycleByCycle)
             break;
         }
         ++programsCompared;
-        cyclesCompared += static_cast<long long>(ChecksPerProgram) * CheckEveryCycles;
+        cyclesCompared += static_cast<long long>(mismatch.CyclesCompared);
     }
     fs::remove_all(dir);
-    std::printf("gpsim differential: %d programs, %lld cycles compared every %d cycles\n",
+    std::printf("gpsim differential: %d programs, %lld cycles, compared every %d cycles\n",
                 programsCompared, cyclesCompared, CheckEveryCycles);
 }
 

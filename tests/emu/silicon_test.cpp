@@ -184,7 +184,7 @@ TEST_F(SiliconTest, PclathGivesJumpsTheirUpperBitsWithinOneKWords)
 {
     struct Case {
         const char* name;
-        std::map<int, uint16_t> program; // PCLATH is set to 0x1F first... by the program itself
+        std::map<int, uint16_t> program;
         int steps;
         int pc;
         uint64_t cycles;
