@@ -77,6 +77,10 @@ public:
 
     // pic_emu_silicon.cpp: the model choice and what only the silicon model uses
     // The model takes effect at the next Reset; until then Step and Run keep the current one.
+    // In the silicon model the PC stays within 0-0x3FF (the 1K words wrap), the PORTA/PORTB
+    // bytes are the pins (a program write reaches the output pins only; SetPortABit and
+    // SetPortBBit set the input levels), and GetFileRegister shows TMR0 and PCL as of the end
+    // of the last Step or Run.
     void SetModel(velostra::TChipModel model);
     velostra::TChipModel GetModel() const; // the model Step and Run use now
     // The configuration word (program address 0x2007; erased 3FFF, the default). The silicon

@@ -12,7 +12,7 @@
 inline uint8_t CPicEmu::SiliconRead(int address)
 {
     namespace Reg = velostra::Reg;
-    const int f = address & 0x7F;
+    const int f = address & velostra::FileAddressMask;
     if (f >= Reg::GeneralFirst && f <= Reg::GeneralLast) {
         return Regs[f];
     }
@@ -21,7 +21,7 @@ inline uint8_t CPicEmu::SiliconRead(int address)
     case Reg::Indf: {
         // FSR holds the whole address, bit 7 the bank; INDF through INDF (FSR 00 or 80) reads 0.
         const int target = Regs[Reg::Fsr];
-        return (target & 0x7F) == Reg::Indf ? 0 : SiliconRead(target);
+        return (target & velostra::FileAddressMask) == Reg::Indf ? 0 : SiliconRead(target);
     }
     case Reg::Tmr0:
         return bank1 ? Regs[Reg::Option] : Tmr0Value(Cycles);
@@ -55,7 +55,7 @@ inline void CPicEmu::SiliconWrite(int address, uint8_t value)
 {
     namespace Reg = velostra::Reg;
     namespace StatusBit = velostra::StatusBit;
-    const int f = address & 0x7F;
+    const int f = address & velostra::FileAddressMask;
     if (f >= Reg::GeneralFirst && f <= Reg::GeneralLast) {
         Regs[f] = value;
         return;
@@ -64,7 +64,7 @@ inline void CPicEmu::SiliconWrite(int address, uint8_t value)
     switch (f) {
     case Reg::Indf: {
         const int target = Regs[Reg::Fsr];
-        if ((target & 0x7F) != Reg::Indf) {
+        if ((target & velostra::FileAddressMask) != Reg::Indf) {
             SiliconWrite(target, value);
         }
         break;
@@ -170,8 +170,8 @@ inline void CPicEmu::SamplePins()
     namespace Reg = velostra::Reg;
     namespace OptionBit = velostra::OptionBit;
     const uint8_t pinsB = Regs[Reg::PortB];
-    if (((pinsB ^ SeenPinsB) & 1) != 0) {
-        const bool rising = (pinsB & 1) != 0;
+    if (((pinsB ^ SeenPinsB) & velostra::Rb0IntPin) != 0) {
+        const bool rising = (pinsB & velostra::Rb0IntPin) != 0;
         if (rising == ((Regs[Reg::Option] & OptionBit::INTEDG) != 0)) {
             SetIntconFlag(velostra::IntconBit::INTF);
         }
@@ -180,11 +180,10 @@ inline void CPicEmu::SamplePins()
     if (((pinsB ^ PortBReadLatch) & Regs[Reg::TrisB] & velostra::PortBChangePins) != 0) {
         SetIntconFlag(velostra::IntconBit::RBIF);
     }
-    constexpr uint8_t t0cki = 1u << 4;
     const uint8_t pinsA = Regs[Reg::PortA];
-    if (((pinsA ^ SeenPinsA) & t0cki) != 0 && (Regs[Reg::Option] & OptionBit::T0CS) != 0 &&
-        !Sleeping) {
-        const bool rising = (pinsA & t0cki) != 0;
+    if (((pinsA ^ SeenPinsA) & velostra::Ra4T0ckiPin) != 0 &&
+        (Regs[Reg::Option] & OptionBit::T0CS) != 0 && !Sleeping) {
+        const bool rising = (pinsA & velostra::Ra4T0ckiPin) != 0;
         if (rising != ((Regs[Reg::Option] & OptionBit::T0SE) != 0)) {
             Tmr0CountEdge();
         }
@@ -213,12 +212,14 @@ inline void CPicEmu::WritePortLatch(int port, uint8_t value)
         return;
     }
     if (portA) {
-        if ((changed & 0x10) != 0) {
+        if ((changed & velostra::Ra4T0ckiPin) != 0) {
             RequestCheckpoint();
         }
-    } else if ((changed & 1) != 0) {
-        SeenPinsB = static_cast<uint8_t>((SeenPinsB & ~1u) | (pins & 1u));
-        if (((pins & 1) != 0) == ((Regs[Reg::Option] & velostra::OptionBit::INTEDG) != 0)) {
+    } else if ((changed & velostra::Rb0IntPin) != 0) {
+        const bool rising = (pins & velostra::Rb0IntPin) != 0;
+        SeenPinsB =
+            static_cast<uint8_t>((SeenPinsB & ~velostra::Rb0IntPin) | (pins & velostra::Rb0IntPin));
+        if (rising == ((Regs[Reg::Option] & velostra::OptionBit::INTEDG) != 0)) {
             SetIntconFlag(velostra::IntconBit::INTF);
         }
     }
@@ -234,7 +235,7 @@ inline void CPicEmu::WriteTris(int tris, uint8_t value)
     const bool trisA = tris == Reg::TrisA;
     const uint8_t stored = trisA ? static_cast<uint8_t>(value & velostra::PortAPins) : value;
     Regs[tris] = stored;
-    const int port = tris & 0x7F;
+    const int port = tris & velostra::FileAddressMask;
     const uint8_t latch = trisA ? PortALatch : PortBLatch;
     Regs[port] = static_cast<uint8_t>((Regs[port] & stored) | (latch & ~stored));
     RequestCheckpoint();
@@ -324,7 +325,7 @@ inline void CPicEmu::Tmr0Rebase(uint64_t now)
 {
     const uint64_t total = static_cast<uint64_t>(Tmr0PrescaleBase) + Tmr0FedCycles(now);
     Tmr0Base = Tmr0Value(now);
-    Tmr0PrescaleBase = static_cast<int>(total & 0xFF);
+    Tmr0PrescaleBase = static_cast<int>(total & velostra::PrescalerMask);
     Tmr0FeedFrom = std::max(Tmr0FeedFrom, now);
 }
 
@@ -342,7 +343,7 @@ inline void CPicEmu::Tmr0Write(uint8_t value)
 inline void CPicEmu::Tmr0CountEdge()
 {
     Tmr0Rebase(Cycles);
-    Tmr0PrescaleBase = (Tmr0PrescaleBase + 1) & 0xFF;
+    Tmr0PrescaleBase = (Tmr0PrescaleBase + 1) & velostra::PrescalerMask;
     if (Tmr0PrescaleBase % Tmr0Ratio() != 0) {
         return;
     }
