@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velostra {
@@ -126,10 +127,8 @@ void TSourceView::SetMarks(int currentLine, int breakpointLine)
     const auto mark = [this, &selections](int line, bool isCurrent, bool isBreakpoint) {
         QTextEdit::ExtraSelection selection;
         selection.format.setBackground(*ProgramRowBackground(isCurrent, isBreakpoint));
-        selection.format.setForeground(Qt::black);
         selection.format.setProperty(QTextFormat::FullWidthSelection, true);
         selection.cursor = QTextCursor(document()->findBlockByNumber(line - 1));
-        selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         selections.append(selection);
     };
     if (BreakpointLine > 0 && BreakpointLine != CurrentLine) {
@@ -147,6 +146,11 @@ void TSourceView::ScrollToLine(int line)
     if (line < 1 || line > LineCount()) {
         return;
     }
+    // Before the view is shown its height is not final: scroll when it is.
+    PendingScrollLine = isVisible() ? 0 : line;
+    if (PendingScrollLine != 0) {
+        return;
+    }
     // Without wrapping every line is one block of one height, and the scroll bar counts lines.
     const int lineHeight = std::max(1, fontMetrics().lineSpacing());
     const int visibleLines = std::max(1, viewport()->height() / lineHeight);
@@ -162,6 +166,17 @@ void TSourceView::resizeEvent(QResizeEvent* event)
     QPlainTextEdit::resizeEvent(event);
     const QRect contents = contentsRect();
     MarginArea->setGeometry(contents.left(), contents.top(), MarginWidth(), contents.height());
+}
+
+void TSourceView::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    // After the layout requests already posted, when the height is final.
+    QTimer::singleShot(0, this, [this] {
+        if (PendingScrollLine != 0 && isVisible()) {
+            ScrollToLine(PendingScrollLine);
+        }
+    });
 }
 
 void TSourceView::contextMenuEvent(QContextMenuEvent* event)
@@ -197,8 +212,9 @@ void TSourceView::PaintMargin(const QRect& dirty)
     while (block.isValid() && top <= dirty.bottom()) {
         const qreal height = blockBoundingRect(block).height();
         if (block.isVisible() && top + height >= dirty.top()) {
+            // One line high even for the last block, which carries the document's margin.
             const int line = block.blockNumber() + 1;
-            const QRect row(0, qRound(top), width, qRound(height));
+            const QRect row(0, qRound(top), width, fontMetrics().lineSpacing());
             const bool isCurrent = line == CurrentLine;
             const bool isBreakpoint = line == BreakpointLine;
             if (isCurrent) {

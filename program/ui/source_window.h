@@ -35,7 +35,8 @@ public:
     void SetMarks(int currentLine, int breakpointLine);
     int MarkedCurrentLine() const { return CurrentLine; }
     int MarkedBreakpointLine() const { return BreakpointLine; }
-    // Scrolls `line` into the middle of the view unless it is wholly visible already.
+    // Scrolls `line` into the middle of the view unless it is wholly visible already; a hidden
+    // view scrolls when it is shown.
     void ScrollToLine(int line);
 
     std::function<void(int line)> OnMarginClicked;
@@ -45,6 +46,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TSourceMargin;
@@ -55,6 +57,7 @@ private:
     QWidget* MarginArea = nullptr;
     int CurrentLine = 0;
     int BreakpointLine = 0;
+    int PendingScrollLine = 0;
 };
 
 } // namespace velostra

@@ -147,6 +147,9 @@ void TfrmWatch::SetVariables(const std::vector<std::pair<std::string, int>>& nam
             ProgramWatches.push_back({ToQString(name), address});
         }
     }
+    // In memory order, which is the order a cblock declares them.
+    std::stable_sort(ProgramWatches.begin(), ProgramWatches.end(),
+                     [](const TWatch& a, const TWatch& b) { return a.Address < b.Address; });
     LastStop.reset();
     StopBefore.reset();
     RebuildRows();
@@ -190,7 +193,10 @@ bool TfrmWatch::AddWatch(const QString& text)
         row = std::find(Rows.begin(), Rows.end(), *watch);
     }
     const int rowIndex = static_cast<int>(row - Rows.begin());
-    grdWatch->selectRow(rowIndex);
+    // Not selectRow: with extended selection it follows the keyboard modifiers held.
+    grdWatch->selectionModel()->setCurrentIndex(grdWatch->model()->index(rowIndex, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
     grdWatch->scrollToItem(grdWatch->item(rowIndex, 0));
     edtAddress->clear();
     ShowAddError(QString());

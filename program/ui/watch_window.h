@@ -30,8 +30,9 @@ class TfrmWatch : public QWidget {
 public:
     explicit TfrmWatch(QWidget* parent);
 
-    // Replaces the program's variables (name, raw register-file address); addresses outside
-    // 0x00-0xFE are left out. Rows the user added stay after them. A new program starts afresh:
+    // Replaces the program's variables (name, raw register-file address), listed by address
+    // (equal addresses in the given order); addresses outside 0x00-0xFE are left out. Rows the
+    // user added stay after them. A new program starts afresh:
     // the stops seen so far are forgotten, so call MarkStop once with the reset chip.
     void SetVariables(const std::vector<std::pair<std::string, int>>& namedAddresses);
     // What the Add button does with the text: "0x20" is an address; otherwise a name

@@ -219,20 +219,37 @@ TEST_F(SourceWindowTest, RunToCursorNamesTheCursorLine)
     Window->actRunToCursor->trigger();
     EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{1, 9}}));
 
+    // Ctrl+F10 in the text does the same.
+    runs.clear();
+    Window->activateWindow();
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window->windowHandle(), Qt::Key_F10, Qt::ControlModifier);
+    // QTest leaves Ctrl held in the application's state; later tests must not see it.
+    QTest::keyRelease(Window->windowHandle(), Qt::Key_Control);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{1, 9}}));
+
     // A right click on line 4: the menu offers Run to Cursor, which runs to line 4.
     runs.clear();
     QCoreApplication::processEvents();
     QStringList menuItems;
-    QTimer::singleShot(0, [&menuItems, this] {
+    QTimer::singleShot(0, [&menuItems] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) {
             return;
         }
+        QAction* runToCursor = nullptr;
         for (QAction* action : menu->actions()) {
             menuItems << action->text();
+            if (action->text() == "Run to Cursor") {
+                runToCursor = action;
+            }
         }
         menu->close();
-        Window->actRunToCursor->trigger();
+        if (runToCursor != nullptr) {
+            runToCursor->trigger();
+        }
     });
     const QPoint onLine4 = view.LineRect(4).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onLine4,
@@ -414,8 +431,10 @@ TEST(WatchWindow, UserRowsAddRemoveAndSurviveNewVariables)
         }
         return std::nullopt;
     };
-    watch.SetVariables({{"count", 0x0E}, {"flags", 0x0F}, {"bad", 0x1FF}});
-    EXPECT_EQ(watch.RowCount(), 2); // an address outside the register file is left out
+    // Listed by address; an address outside the register file is left out.
+    watch.SetVariables({{"flags", 0x0F}, {"bad", 0x1FF}, {"count", 0x0E}});
+    ASSERT_EQ(watch.RowCount(), 2);
+    EXPECT_EQ(watch.CellText(0, TWatchColumn::Name), "count");
 
     struct Case {
         const char* text;
@@ -446,7 +465,9 @@ TEST(WatchWindow, UserRowsAddRemoveAndSurviveNewVariables)
     EXPECT_TRUE(watch.edtAddress->text().isEmpty());
 
     // Delete removes the selected rows.
-    watch.grdWatch->selectRow(2); // 0x20
+    watch.grdWatch->selectionModel()->select(watch.grdWatch->model()->index(2, 0),
+                                             QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows); // 0x20
     ASSERT_TRUE(watch.actRemove->isEnabled());
     watch.actRemove->trigger();
     EXPECT_EQ(watch.RowCount(), 6);
