@@ -23,7 +23,7 @@ namespace {
 constexpr int TextPixelSize = 12;
 constexpr int TabStopColumns = 8;
 constexpr int MinimumNumberDigits = 3;
-constexpr int DotAreaPx = 14; // left of the numbers: the breakpoint dot
+constexpr int DotAreaPx = 17; // left of the numbers: the breakpoint dot
 constexpr int DotDiameterPx = 9;
 constexpr int NumberPaddingPx = 6; // right of the numbers
 const QColor MarginColor{236, 236, 236};
@@ -90,7 +90,8 @@ int TSourceView::MarginWidth() const
         ++digits;
     }
     digits = std::max(digits, MinimumNumberDigits);
-    return DotAreaPx + digits * fontMetrics().horizontalAdvance(QLatin1Char('9')) + NumberPaddingPx;
+    return DotAreaPx + fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('9'))) +
+           NumberPaddingPx;
 }
 
 int TSourceView::LineAtY(int y) const
