@@ -87,7 +87,7 @@ QString UserPluginFolder()
 
 void LoadPlugins(std::vector<TCreatePluginObjectFunc>& createFuncs,
                  std::vector<TGetPluginInfoFunc>& infoFuncs, const TSplashLineFunc& addSplashLine,
-                 const TPluginButtonFunc& addButton, const QString& runDir)
+                 const TPluginButtonFunc& addButton, const QString& runDir, bool userFolder)
 {
     const QString bundledDir = UnderRunDir(runDir, QString::fromLatin1(PluginFolder));
     std::vector<TPluginFolder> folders = {{bundledDir, QString::fromLatin1(PluginFolder) + '/'}};
@@ -95,7 +95,8 @@ void LoadPlugins(std::vector<TCreatePluginObjectFunc>& createFuncs,
     // A user folder that is the bundled one (a link, or a run directory inside the data folder)
     // is not scanned twice.
     const QString bundledCanonical = QFileInfo(bundledDir).canonicalFilePath();
-    if (bundledCanonical.isEmpty() || QFileInfo(userDir).canonicalFilePath() != bundledCanonical) {
+    if (userFolder && (bundledCanonical.isEmpty() ||
+                       QFileInfo(userDir).canonicalFilePath() != bundledCanonical)) {
         folders.push_back({userDir, userDir + '/'});
     }
 

@@ -33,8 +33,10 @@ QString UserPluginFolder();
 // bundled library, the full path for a user's one), "Plugin:<Name>". Only files that are regular
 // after resolving links are loaded; anything else is "not loaded". A library lacking an entry
 // point is skipped silently. An unreadable glyph throws std::runtime_error naming the file.
+// `userFolder` false leaves the user's folder out (reproducible runs).
 void LoadPlugins(std::vector<TCreatePluginObjectFunc>& createFuncs,
                  std::vector<TGetPluginInfoFunc>& infoFuncs, const TSplashLineFunc& addSplashLine,
-                 const TPluginButtonFunc& addButton, const QString& runDir = QString());
+                 const TPluginButtonFunc& addButton, const QString& runDir = QString(),
+                 bool userFolder = true);
 
 } // namespace velostra

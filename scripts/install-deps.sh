@@ -10,7 +10,7 @@ packages=(
     gputils gpsim
     xvfb xauth imagemagick
     fonts-dejavu-core fonts-dejavu-extra
-    libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave
+    libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave lcov
     clang libclang-rt-14-dev libfuzzer-14-dev
     desktop-file-utils appstream dpkg-dev file
 )

@@ -2,6 +2,7 @@
 #include "circuit_run.h"
 
 #include "clock_speed.h"
+#include "coverage.h"
 #include "disassembler.h"
 #include "glyph.h"
 #include "hex_file.h"
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 
@@ -45,10 +48,88 @@ std::string Where(const std::string& file, int line)
     return file + ":" + std::to_string(line) + ": ";
 }
 
+int PinLevel(const CPicEmu& emu, int pin) { return ReadChipPin(emu, pin) ? 1 : 0; }
+
+// Keeps an observer attached to the engine for a scope.
+class TAttached {
+public:
+    TAttached(TSimulation& sim, TRunObserver& observer) : Sim(sim), Observer(observer)
+    {
+        Sim.AddObserver(&Observer);
+    }
+    ~TAttached() { Sim.RemoveObserver(&Observer); }
+    TAttached(const TAttached&) = delete;
+    TAttached& operator=(const TAttached&) = delete;
+
+private:
+    TSimulation& Sim;
+    TRunObserver& Observer;
+};
+
+// Ends the run at the first step boundary where a pin reads a level. Pins change only where the
+// engine reports them, so no step needs to be looked at.
+class TPinWait : public TRunObserver {
+public:
+    TPinWait(TSimulation& sim, int pin, int value) : Sim(sim), Pin(pin), Value(value) {}
+    void PinsChanged(long long, const CPicEmu& emu) override
+    {
+        if (!Reached && PinLevel(emu, Pin) == Value) {
+            Reached = true;
+            Sim.RequestStop();
+        }
+    }
+    bool Reached = false;
+
+private:
+    TSimulation& Sim;
+    int Pin = 0;
+    int Value = 0;
+};
+
+// Counts a pin's rising edges with the steps they came at.
+class TEdgeCounter : public TRunObserver {
+public:
+    TEdgeCounter(int pin, int level, long long firstStep)
+        : Pin(pin), Level(level), FirstStep(firstStep)
+    {
+    }
+    void PinsChanged(long long step, const CPicEmu& emu) override
+    {
+        const int level = PinLevel(emu, Pin);
+        if (level == 1 && Level == 0) {
+            if (Edges.Count == 0) {
+                Edges.FirstStep = step - FirstStep;
+            }
+            Edges.LastStep = step - FirstStep;
+            ++Edges.Count;
+        }
+        Level = level;
+    }
+    TCircuitRun::TEdges Edges;
+
+private:
+    int Pin = 0;
+    int Level = 0;
+    long long FirstStep = 0;
+};
+
+// "1000", "2.5", "999.875": at most three decimals, no trailing zeros.
+std::string DecimalText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    std::string result(text);
+    result.erase(result.find_last_not_of('0') + 1);
+    if (result.back() == '.') {
+        result.pop_back();
+    }
+    return result;
+}
+
 } // namespace
 
 std::string LoadCircuitParts(TRunInputs& inputs, const QString& runDir,
-                             const std::function<void(const std::string&)>& warn)
+                             const std::function<void(const std::string&)>& warn, bool userPlugins)
 {
     try {
         LoadPlugins(
@@ -58,7 +139,7 @@ std::string LoadCircuitParts(TRunInputs& inputs, const QString& runDir,
                     warn(line.toStdString());
                 }
             },
-            [](int, const QString&, const QImage&) {}, runDir);
+            [](int, const QString&, const QImage&) {}, runDir, userPlugins);
         inputs.MoveIcon = LoadBitmapFile(QDir(runDir).filePath(MoveIconPath));
     } catch (const std::exception& e) {
         return e.what();
@@ -154,6 +235,9 @@ TCircuitRun::~TCircuitRun()
     if (Waveform) {
         Sim.RemoveObserver(Waveform.get());
     }
+    if (Coverage) {
+        Sim.RemoveObserver(Coverage.get());
+    }
 }
 
 void TCircuitRun::TraceTo(std::ostream& out, std::vector<std::string> texts)
@@ -169,9 +253,34 @@ void TCircuitRun::RecordTo(TVcdWriter& vcd)
     Sample();
 }
 
+void TCircuitRun::CountCoverage(TExecutionCounts& counts)
+{
+    Coverage = std::make_unique<TCoverageObserver>(counts);
+    Sim.AddObserver(Coverage.get());
+}
+
 bool TCircuitRun::Advance(long long count, int untilAddress)
 {
     return Sim.Advance(count, untilAddress);
+}
+
+bool TCircuitRun::RunUntilPin(int pin, int value, long long count)
+{
+    if (PinLevel(*Sim.Emu, pin) == value) {
+        return true;
+    }
+    TPinWait wait(Sim, pin, value);
+    const TAttached attached(Sim, wait);
+    Sim.Advance(count, -1);
+    return wait.Reached;
+}
+
+TCircuitRun::TEdges TCircuitRun::CountRisingEdges(int pin, long long count)
+{
+    TEdgeCounter counter(pin, PinLevel(*Sim.Emu, pin), FirstStep);
+    const TAttached attached(Sim, counter);
+    Sim.Advance(count, -1);
+    return counter.Edges;
 }
 
 void TCircuitRun::Poke(int pin, int value)
@@ -235,7 +344,7 @@ std::string Check(const TCircuitRun& run, const TScenarioStep& step)
     case TScenarioAction::ExpectEeprom:
         switch (step.Register) {
         case TScenarioRegister::File:
-            name = "register " + HexText(step.Address, 2);
+            name = step.Symbol.empty() ? "register " + HexText(step.Address, 2) : step.Symbol;
             actual = emu.GetFileRegister(step.Address);
             break;
         case TScenarioRegister::W:
@@ -278,6 +387,11 @@ TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const
         outcome.Passed = false;
         outcome.Failure = Where(file, step.Line) + message;
     };
+    // "within 2 ms (5000 steps)": the steps run since `start`.
+    const auto within = [&run](long long start) {
+        return " within " + MillisecondsText((run.Steps() - start) * run.StepTimeNs()) + " (" +
+               std::to_string(run.Steps() - start) + " steps)";
+    };
     for (const TScenarioStep& step : scenario.Steps) {
         switch (step.Action) {
         case TScenarioAction::Run:
@@ -287,10 +401,46 @@ TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const
             const long long timeout = DurationSteps(step.Duration, run.StepTimeNs());
             const long long start = run.Steps();
             if (!run.Advance(timeout, step.Address)) {
-                fail(step, "expected PC=" + ProgramAddressText(step.Address) + " within " +
-                               MillisecondsText((run.Steps() - start) * run.StepTimeNs()) + " (" +
-                               std::to_string(run.Steps() - start) + " steps), not reached" +
-                               AtText(run) + ", PC " + ProgramAddressText(run.Sim.Emu->GetPC()));
+                const std::string label = step.Symbol.empty() ? "" : " (" + step.Symbol + ")";
+                fail(step, "expected PC=" + ProgramAddressText(step.Address) + label +
+                               within(start) + ", not reached" + AtText(run) + ", PC " +
+                               ProgramAddressText(run.Sim.Emu->GetPC()));
+                return outcome;
+            }
+            break;
+        }
+        case TScenarioAction::WaitPin: {
+            const long long start = run.Steps();
+            if (!run.RunUntilPin(step.Pin, step.Value,
+                                 DurationSteps(step.Duration, run.StepTimeNs()))) {
+                fail(step, "expected " + PinText(step.Pin) + "=" + std::to_string(step.Value) +
+                               within(start) + ", still " + std::to_string(1 - step.Value) +
+                               AtText(run));
+                return outcome;
+            }
+            break;
+        }
+        case TScenarioAction::ExpectFrequency: {
+            const long long over = DurationSteps(step.Duration, run.StepTimeNs());
+            const TCircuitRun::TEdges edges = run.CountRisingEdges(step.Pin, over);
+            const std::string expected = "expected " + PinText(step.Pin) + " at " +
+                                         DecimalText(step.Hz) + " Hz within " +
+                                         DecimalText(step.TolerancePercent) + "% over " +
+                                         MillisecondsText(over * run.StepTimeNs());
+            const std::string counted =
+                std::to_string(edges.Count) + (edges.Count == 1 ? " rising edge" : " rising edges");
+            if (edges.Count < 2) {
+                fail(step,
+                     expected + ", measured " + counted + AtText(run) + ": a frequency needs two");
+                return outcome;
+            }
+            // The mean over whole periods: from the first rising edge to the last.
+            const double hz =
+                static_cast<double>(edges.Count - 1) * 1e9 /
+                static_cast<double>((edges.LastStep - edges.FirstStep) * run.StepTimeNs());
+            if (std::abs(hz - step.Hz) > step.Hz * step.TolerancePercent / 100 * (1 + 1e-12)) {
+                fail(step, expected + ", measured " + DecimalText(hz) + " Hz from " + counted +
+                               AtText(run));
                 return outcome;
             }
             break;
@@ -323,7 +473,7 @@ TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const
             run.Reset();
             break;
         case TScenarioAction::Snapshot: {
-            const std::string error = snapshot(step.Path);
+            const std::string error = snapshot(ScenarioRelativePath(file, step.Path));
             if (!error.empty()) {
                 outcome.Passed = false;
                 outcome.WriteError = Where(file, step.Line) + error;
@@ -338,13 +488,28 @@ TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const
 
 std::string MissingFolderError(const std::string& path, const std::string& what)
 {
+    return MissingFolderError(path, what, path);
+}
+
+std::string MissingFolderError(const std::string& path, const std::string& what,
+                               const std::string& shownPath)
+{
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty() || std::filesystem::is_directory(folder, error)) {
         return "";
     }
-    return "cannot write " + what + " '" + path + "': folder '" + folder.string() +
-           "' does not exist";
+    return "cannot write " + what + " '" + shownPath + "': folder '" +
+           std::filesystem::path(shownPath).parent_path().string() + "' does not exist";
+}
+
+std::string ScenarioRelativePath(const std::string& scenarioFile, const std::string& path)
+{
+    const std::filesystem::path written(path);
+    if (written.is_absolute()) {
+        return path;
+    }
+    return (std::filesystem::path(scenarioFile).parent_path() / written).string();
 }
 
 std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::string& file,
@@ -359,7 +524,8 @@ std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::st
             return Where(file, step.Line) + action + " needs a circuit: run with --layout";
         }
         if (step.Action == TScenarioAction::Snapshot) {
-            const std::string error = MissingFolderError(step.Path, "snapshot");
+            const std::string error =
+                MissingFolderError(ScenarioRelativePath(file, step.Path), "snapshot", step.Path);
             if (!error.empty()) {
                 return Where(file, step.Line) + error;
             }

@@ -1,6 +1,6 @@
 // One run of a program on the simulation engine, with or without a circuit: the engine's batch
-// cadence counted from the start of the run, with an optional trace and waveform dump attached
-// as run observers, and the scenario steps and checks played between steps.
+// cadence counted from the start of the run, with an optional trace, waveform dump and coverage
+// count attached as run observers, and the scenario steps and checks played between steps.
 #pragma once
 
 #include "scenario.h"
@@ -20,6 +20,8 @@ class QString;
 namespace velostra {
 
 class TVcdWriter;
+class TExecutionCounts;
+class TCoverageObserver;
 
 // What every run of a program shares: the program, the bound plug-ins, the layout file's text and
 // the move icon, read once.
@@ -32,11 +34,13 @@ struct TRunInputs {
     QImage MoveIcon;
 };
 
-// Binds the plug-ins of <runDir>/plugins (and the user's plug-in folder) and reads the move icon
-// <runDir>/icons/move.bmp, as the window does at start-up. Libraries that do not load are passed
-// to `warn` ("plugins/x.so not loaded"). Returns an error sentence, or "" when all went well.
+// Binds the plug-ins of <runDir>/plugins (and, with `userPlugins`, those of the user's plug-in
+// folder) and reads the move icon <runDir>/icons/move.bmp, as the window does at start-up.
+// Libraries that do not load are passed to `warn` ("plugins/x.so not loaded"). Returns an error
+// sentence, or "" when all went well.
 std::string LoadCircuitParts(TRunInputs& inputs, const QString& runDir,
-                             const std::function<void(const std::string&)>& warn);
+                             const std::function<void(const std::string&)>& warn,
+                             bool userPlugins = true);
 
 // The off-screen stand-in for the window's layout group box: its size and its look (the font and
 // colours the device panels inherit from the window), shown but never on screen.
@@ -100,10 +104,24 @@ public:
     void TraceTo(std::ostream& out, std::vector<std::string> texts);
     // Records the chip's state at every step boundary where it changed, starting now.
     void RecordTo(TVcdWriter& vcd);
+    // Counts every instruction executed from now on into `counts`.
+    void CountCoverage(TExecutionCounts& counts);
 
     // Runs up to `count` steps. Returns true when it stopped early because the PC reached
     // `untilAddress` (-1 for none) after a step.
     bool Advance(long long count, int untilAddress);
+    // Runs up to `count` steps until chip pin `pin` reads `value`, checked at every step boundary
+    // (at once, before any step, too). True when it does.
+    bool RunUntilPin(int pin, int value, long long count);
+
+    // The rising edges of a pin over a run: how many, and the steps of the first and last.
+    struct TEdges {
+        long long Count = 0;
+        long long FirstStep = 0;
+        long long LastStep = 0;
+    };
+    // Runs `count` steps, counting the rising edges of chip pin `pin`.
+    TEdges CountRisingEdges(int pin, long long count);
 
     // Sets chip pin 0-12 to 0 or 1 in its port register, whatever TRIS says.
     void Poke(int pin, int value);
@@ -126,6 +144,7 @@ private:
     long long FirstStep = 0;
     std::unique_ptr<TTraceObserver> Trace;
     std::unique_ptr<TWaveformObserver> Waveform;
+    std::unique_ptr<TCoverageObserver> Coverage;
 };
 
 // Where a scenario run ended. Failed checks give Failure "FILE:LINE: expected ..."; a file that
@@ -139,18 +158,25 @@ struct TScenarioOutcome {
 // Writes a PNG of the layout as it is now; returns an error sentence or "".
 using TSnapshotFunc = std::function<std::string(const std::string& path)>;
 
+// A path written in a scenario file: a relative one is taken from the scenario file's folder.
+std::string ScenarioRelativePath(const std::string& scenarioFile, const std::string& path);
+
 // Plays a scenario's steps on `run`, stopping at the first failed check. `file` is the scenario
-// file's name as given, for messages.
+// file's name as given, for messages and for the folder that snapshot paths are relative to.
 TScenarioOutcome PlayScenario(TCircuitRun& run, const TScenario& scenario, const std::string& file,
                               const TSnapshotFunc& snapshot);
 
 // Checks what depends on the circuit before anything runs: device steps and snapshots need a
 // layout (`sim` null: none), device indexes must name a device, points must lie on its panel, and
-// snapshot files need an existing folder. Returns "FILE:LINE: message" or "".
+// snapshot files need an existing folder (relative to the scenario's). Returns "FILE:LINE: message"
+// or "".
 std::string CheckScenarioAgainstCircuit(const TScenario& scenario, const std::string& file,
                                         const TSimulation* sim);
 
 // "" when `path`'s folder exists, else a sentence saying it does not.
 std::string MissingFolderError(const std::string& path, const std::string& what);
+// The same check of `path`'s folder, with the sentence naming `shownPath` instead.
+std::string MissingFolderError(const std::string& path, const std::string& what,
+                               const std::string& shownPath);
 
 } // namespace velostra

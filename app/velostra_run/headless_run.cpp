@@ -1,16 +1,20 @@
 // velostra-run's argument parsing, set-up of the chip and its circuit, the run and its reports.
 #include "headless_run.h"
 
+#include "assembler.h"
 #include "circuit_run.h"
 #include "clock_speed.h"
+#include "coverage.h"
 #include "hex_file.h"
 #include "junit_report.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
 #include "pic_pins.h"
 #include "pic_registers.h"
+#include "program_source.h"
 #include "safe_file.h"
 #include "scenario.h"
+#include "scenario_jobs.h"
 #include "simulation.h"
 #include "vcd_writer.h"
 #include "velostra_version.h"
@@ -29,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -63,6 +68,32 @@ bool ParseHexAddress(std::string_view text, int& value)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     return error == std::errc() && end == text.data() + text.size() && value >= 0 &&
            value <= MaxUntilAddress;
+}
+
+// A name gpasm could have given a label: letters, digits, '_', '.' and '?', not starting with a
+// digit.
+bool MayBeLabel(std::string_view text)
+{
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) == 0 &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' ||
+                      c == '?';
+           });
+}
+
+// "K/N" with 1 <= K <= N.
+bool ParseShard(std::string_view text, int& index, int& count)
+{
+    const auto slash = text.find('/');
+    long long k = 0;
+    long long n = 0;
+    if (slash == std::string_view::npos || !ParseDecimal(text.substr(0, slash), k) ||
+        !ParseDecimal(text.substr(slash + 1), n) || k < 1 || n < 1 || k > n || n > 1'000'000) {
+        return false;
+    }
+    index = static_cast<int>(k);
+    count = static_cast<int>(n);
+    return true;
 }
 
 // "K:PIN=V", e.g. "120:RB0=1".
@@ -106,6 +137,11 @@ constexpr TOptionMessage OptionMessages[] = {
     {"--vcd", "--vcd needs a file name"},
     {"--snapshot", "--snapshot needs a file name"},
     {"--junit", "--junit needs a file name"},
+    {"--symbols", "--symbols needs the program's .cod file"},
+    {"--coverage", "--coverage needs a file name"},
+    {"--jobs", "--jobs needs a whole number of worker processes from 1 to 256"},
+    {"--shard", "--shard needs K/N, the K-th of N shares (1 <= K <= N), e.g. 2/4"},
+    {"--worker-result", "--worker-result needs a file name"},
 };
 
 std::string OptionMessage(std::string_view option)
@@ -190,7 +226,16 @@ struct TRunSession {
     const RunOptions& Options;
     std::ostream& Out;
     std::ostream& Err;
+    // The scenario files this run plays (folders expanded, the shard's share), and how many the
+    // whole list holds: with more than one, each writes its own waveform and snapshot.
+    std::vector<std::string> ScenarioFiles;
+    std::size_t ListedScenarios = 0;
     std::vector<TScenario> Scenarios;
+    TAssembleResult Assembled; // an assembly source's HEX and .cod, in their private folder
+    std::string ProgramPath;   // the HEX file read
+    TProgramSymbols Symbols;
+    int UntilAddress = -1;
+    std::optional<TExecutionCounts> Counts; // with --coverage
     TRunInputs Inputs;
     int QtArgc = 1;
     std::string QtArgv0;
@@ -209,7 +254,8 @@ bool CheckOutputFolders(TRunSession& session)
     const RunOptions& options = session.Options;
     for (const auto& [path, what] : {std::pair{&options.VcdPath, "the waveform"},
                                      std::pair{&options.SnapshotPath, "the snapshot"},
-                                     std::pair{&options.JunitPath, "the JUnit report"}}) {
+                                     std::pair{&options.JunitPath, "the JUnit report"},
+                                     std::pair{&options.CoveragePath, "the coverage report"}}) {
         const std::string missing = path->empty() ? "" : MissingFolderError(*path, what);
         if (!missing.empty()) {
             session.Err << "velostra-run: " << missing << '\n';
@@ -219,9 +265,46 @@ bool CheckOutputFolders(TRunSession& session)
     return true;
 }
 
+// Expands scenario folders, takes the shard's share, and refuses per-scenario file names that
+// two scenarios would share.
+bool ListScenarios(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    std::vector<std::string> files;
+    std::string error;
+    if (!ExpandScenarioPaths(options.ScenarioPaths, files, error)) {
+        session.Err << "velostra-run: " << error << '\n';
+        return false;
+    }
+    session.ListedScenarios = files.size();
+    if (files.size() > 1) {
+        for (const auto& [path, option] : {std::pair{&options.VcdPath, "--vcd"},
+                                           std::pair{&options.SnapshotPath, "--snapshot"}}) {
+            const std::string clash = path->empty() ? "" : PerScenarioClash(option, *path, files);
+            if (!clash.empty()) {
+                session.Err << "velostra-run: " << clash << '\n';
+                return false;
+            }
+        }
+    }
+    session.ScenarioFiles =
+        options.ShardCount > 0 ? ShardOf(files, options.ShardIndex, options.ShardCount) : files;
+    return true;
+}
+
+// An output file of the run: with several scenarios listed, each writes its own.
+std::string OutputPathFor(const TRunSession& session, const std::string& path,
+                          const std::string& scenarioFile)
+{
+    if (path.empty() || scenarioFile.empty() || session.ListedScenarios <= 1) {
+        return path;
+    }
+    return PerScenarioPath(path, scenarioFile);
+}
+
 bool ReadScenarios(TRunSession& session)
 {
-    for (const std::string& path : session.Options.ScenarioPaths) {
+    for (const std::string& path : session.ScenarioFiles) {
         std::string text;
         const FileReadResult read = ReadRegularFile(path, MaxScenarioFileBytes, text);
         if (read.Status != FileReadStatus::Ok) {
@@ -242,16 +325,37 @@ bool ReadScenarios(TRunSession& session)
     return true;
 }
 
+// An assembly source goes through gpasm first; its errors are reported as "file:line: message".
+bool Assemble(TRunSession& session)
+{
+    const std::string& source = session.Options.HexPath;
+    session.Assembled = AssembleWithGpasm(source);
+    if (!session.Assembled.Ok) {
+        const std::string folder = std::filesystem::path(source).parent_path().string();
+        for (const std::string& message : AssemblerMessagesFor(session.Assembled, folder)) {
+            session.Err << message << '\n';
+        }
+        session.Err << "velostra-run: " << session.Assembled.Error << '\n';
+        return false;
+    }
+    session.ProgramPath = session.Assembled.HexPath;
+    return true;
+}
+
 bool ReadProgram(TRunSession& session)
 {
+    session.ProgramPath = session.Options.HexPath;
+    if (IsAssemblySource(session.Options.HexPath) && !Assemble(session)) {
+        return false;
+    }
     std::vector<std::string> hexLines;
     std::vector<std::string> idWords;
     try {
         const HexLoadResult load =
-            ReadHexProgram(session.Options.HexPath, hexLines, session.Inputs.ProgramWords, idWords);
+            ReadHexProgram(session.ProgramPath, hexLines, session.Inputs.ProgramWords, idWords);
         if (load.Status != HexLoadStatus::Ok) {
             session.Err << load.Message << '\n';
-            const std::string detail = HexErrorDetailText(session.Options.HexPath, load);
+            const std::string detail = HexErrorDetailText(session.ProgramPath, load);
             if (!detail.empty()) {
                 session.Err << detail << '\n';
             }
@@ -260,6 +364,61 @@ bool ReadProgram(TRunSession& session)
     } catch (const std::exception& e) {
         session.Err << e.what() << '\n';
         return false;
+    }
+    return true;
+}
+
+// The program's symbols: from gpasm's own .cod for a source, the named .cod, or the one beside
+// the HEX file. What needs them (a label for --until, symbols in a scenario, coverage) fails
+// here, before anything runs, when there are none; otherwise a missing .cod goes unmentioned.
+bool ReadSymbols(TRunSession& session)
+{
+    const RunOptions& options = session.Options;
+    const std::vector<std::string>& words = session.Inputs.ProgramWords;
+    std::string error;
+    if (session.Assembled.Ok) {
+        if (!ReadNamedSymbols(session.Assembled.CodPath, options.HexPath, words, session.Symbols,
+                              error)) {
+            session.Err << "velostra-run: " << error << '\n';
+            return false;
+        }
+        session.Symbols.SourceFolder = session.Assembled.SourceFolder;
+    } else if (!options.SymbolsPath.empty()) {
+        if (!ReadNamedSymbols(options.SymbolsPath, options.HexPath, words, session.Symbols,
+                              error)) {
+            session.Err << "velostra-run: " << error << '\n';
+            return false;
+        }
+    } else {
+        session.Symbols = SymbolsBeside(options.HexPath, words);
+    }
+    const TCodFile* cod = session.Symbols.Cod ? &*session.Symbols.Cod : nullptr;
+    if (!options.CoveragePath.empty() && cod == nullptr) {
+        session.Err << "velostra-run: --coverage needs the program's line table: "
+                    << session.Symbols.Missing << '\n';
+        return false;
+    }
+    for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
+        TScenarioError scenarioError;
+        if (!ResolveScenarioSymbols(session.Scenarios[i], cod, session.Symbols.Missing,
+                                    scenarioError)) {
+            session.Err << session.ScenarioFiles[i] << ':' << scenarioError.Line << ": "
+                        << scenarioError.Message << '\n';
+            return false;
+        }
+    }
+    session.UntilAddress = options.UntilAddress;
+    if (!options.UntilLabel.empty()) {
+        const TUntilTarget until = ResolveUntil(options.UntilText, options.UntilAddress,
+                                                options.UntilLabel, session.Symbols);
+        if (!until.Error.empty()) {
+            session.Err << "velostra-run: " << until.Error << '\n';
+            return false;
+        }
+        session.UntilAddress = until.Address;
+    }
+    if (!options.CoveragePath.empty()) {
+        session.Counts.emplace();
     }
     return true;
 }
@@ -290,9 +449,16 @@ bool SetUpCircuit(TRunSession& session)
         session.Application = std::make_unique<QApplication>(session.QtArgc, session.QtArgv.data());
     }
     std::ostream& err = session.Err;
+    // A worker's process that started it has said this already.
+    const bool worker = !options.WorkerResultPath.empty();
     const std::string loadError = LoadCircuitParts(
         inputs, QCoreApplication::applicationDirPath(),
-        [&err](const std::string& line) { err << "velostra-run: " << line << '\n'; });
+        [&err, worker](const std::string& line) {
+            if (!worker) {
+                err << "velostra-run: " << line << '\n';
+            }
+        },
+        !options.NoUserPlugins);
     if (!loadError.empty()) {
         err << "velostra-run: " << loadError << '\n';
         return false;
@@ -325,7 +491,7 @@ bool CheckCircuit(TRunSession& session)
     }
     for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
         const std::string problem =
-            CheckScenarioAgainstCircuit(session.Scenarios[i], options.ScenarioPaths[i],
+            CheckScenarioAgainstCircuit(session.Scenarios[i], session.ScenarioFiles[i],
                                         session.Inputs.HasLayout ? session.Sim.get() : nullptr);
         if (!problem.empty()) {
             session.Err << problem << '\n';
@@ -340,29 +506,54 @@ std::string SnapshotNow(const TRunSession& session, const std::string& path)
     return WriteSnapshot(*session.Sim, session.Inputs.MoveIcon, path);
 }
 
-void StartRecording(TRunSession& session, TCircuitRun& run)
+// Attaches the waveform dump (of `scenarioFile`, "" for a run without scenarios) and the
+// coverage count to a run.
+void StartRecording(TRunSession& session, TCircuitRun& run, const std::string& scenarioFile)
 {
     if (!session.Options.VcdPath.empty()) {
-        session.Vcd.emplace(session.Options.VcdPath, VersionText());
+        session.Vcd.emplace(OutputPathFor(session, session.Options.VcdPath, scenarioFile),
+                            VersionText());
         run.RecordTo(*session.Vcd);
+    }
+    if (session.Counts) {
+        run.CountCoverage(*session.Counts);
     }
 }
 
 // Writes the waveform and the final snapshot; false, with the message given, when one fails.
-bool FinishFiles(TRunSession& session, const TCircuitRun& run)
+bool FinishFiles(TRunSession& session, const TCircuitRun& run, const std::string& scenarioFile)
 {
     std::string error;
     if (session.Vcd) {
         session.Vcd->Finish(run.TimeNs());
         error = session.Vcd->Commit();
+        session.Vcd.reset();
     }
     if (error.empty() && !session.Options.SnapshotPath.empty()) {
-        error = SnapshotNow(session, session.Options.SnapshotPath);
+        error = SnapshotNow(session,
+                            OutputPathFor(session, session.Options.SnapshotPath, scenarioFile));
     }
     if (!error.empty()) {
         session.Err << "velostra-run: " << error << '\n';
         return false;
     }
+    return true;
+}
+
+// The lcov tracefile and its summary line, on stderr so that stdout keeps only the run's report.
+bool WriteCoverage(TRunSession& session)
+{
+    if (!session.Counts || !session.Options.WorkerResultPath.empty()) {
+        return true;
+    }
+    const std::vector<TCoveredFile> files =
+        CoveredLines(*session.Symbols.Cod, session.Symbols.SourceFolder, *session.Counts);
+    const std::string error = WriteFileAtomically(session.Options.CoveragePath, LcovText(files));
+    if (!error.empty()) {
+        session.Err << "velostra-run: " << error << '\n';
+        return false;
+    }
+    session.Err << CoverageSummaryText(files) << '\n';
     return true;
 }
 
@@ -375,7 +566,7 @@ int RunSteps(TRunSession& session)
         run.TraceTo(options.Json ? session.Err : session.Out,
                     TraceTexts(session.Inputs.ProgramWords));
     }
-    StartRecording(session, run);
+    StartRecording(session, run, "");
     std::vector<PinPoke> pokes = options.Pokes;
     std::stable_sort(pokes.begin(), pokes.end(), [](const PinPoke& a, const PinPoke& b) {
         return a.BeforeStep < b.BeforeStep;
@@ -385,16 +576,16 @@ int RunSteps(TRunSession& session)
         if (poke.BeforeStep >= options.Steps) {
             break;
         }
-        stopped = run.Advance(poke.BeforeStep - run.Steps(), options.UntilAddress);
+        stopped = run.Advance(poke.BeforeStep - run.Steps(), session.UntilAddress);
         if (stopped) {
             break;
         }
         run.Poke(ChipPinOf(poke.PortB, poke.Bit), poke.Value);
     }
     if (!stopped) {
-        run.Advance(options.Steps - run.Steps(), options.UntilAddress);
+        run.Advance(options.Steps - run.Steps(), session.UntilAddress);
     }
-    if (!FinishFiles(session, run)) {
+    if (!FinishFiles(session, run, "") || !WriteCoverage(session)) {
         return RunExitFailure;
     }
     if (options.Json) {
@@ -405,6 +596,48 @@ int RunSteps(TRunSession& session)
     return RunExitOk;
 }
 
+// The result line of a scenario on stdout, its failure on stderr.
+void ReportResult(TRunSession& session, const TScenarioResult& result, long long timeNs)
+{
+    if (result.Passed) {
+        session.Out << "PASS " << result.Name << " (" << result.Steps << " steps, "
+                    << MillisecondsText(timeNs) << ")\n";
+    } else {
+        session.Err << result.Failure << '\n';
+        session.Out << "FAIL " << result.Name << '\n';
+    }
+}
+
+// After every scenario: the JUnit report (or a worker's report) and the coverage.
+int FinishScenarios(TRunSession& session, const std::vector<TScenarioResult>& results)
+{
+    const RunOptions& options = session.Options;
+    if (!options.WorkerResultPath.empty()) {
+        const std::string error = WriteFileAtomically(
+            options.WorkerResultPath,
+            WorkerReportJson(results, session.Counts ? &*session.Counts : nullptr));
+        if (!error.empty()) {
+            session.Err << "velostra-run: " << error << '\n';
+            return RunExitFailure;
+        }
+    }
+    if (!options.JunitPath.empty()) {
+        const QByteArray xml = JUnitReportXml("velostra-run", results);
+        const std::string error =
+            WriteFileAtomically(options.JunitPath, std::string_view(xml.constData(), xml.size()));
+        if (!error.empty()) {
+            session.Err << "velostra-run: " << error << '\n';
+            return RunExitFailure;
+        }
+    }
+    if (!WriteCoverage(session)) {
+        return RunExitFailure;
+    }
+    const bool allPassed = std::all_of(results.begin(), results.end(),
+                                       [](const TScenarioResult& result) { return result.Passed; });
+    return allPassed ? RunExitOk : RunExitCheckFailed;
+}
+
 // Each scenario on a fresh chip and circuit, a result line each, then the JUnit report.
 int RunScenarios(TRunSession& session)
 {
@@ -412,7 +645,7 @@ int RunScenarios(TRunSession& session)
     std::vector<TScenarioResult> results;
     for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
         const TScenario& scenario = session.Scenarios[i];
-        const std::string& file = options.ScenarioPaths[i];
+        const std::string& file = session.ScenarioFiles[i];
         if (i > 0) {
             session.Sim.reset();
             session.Sim = MakeSimulation(session.Inputs, session.LayoutParent.get(), nullptr);
@@ -424,7 +657,7 @@ int RunScenarios(TRunSession& session)
         if (options.Trace) {
             run.TraceTo(session.Out, TraceTexts(session.Inputs.ProgramWords));
         }
-        StartRecording(session, run);
+        StartRecording(session, run, file);
         const auto started = std::chrono::steady_clock::now();
         const TScenarioOutcome outcome =
             PlayScenario(run, scenario, file, [&session](const std::string& path) {
@@ -436,31 +669,114 @@ int RunScenarios(TRunSession& session)
             session.Err << outcome.WriteError << '\n';
             return RunExitFailure;
         }
-        if (!FinishFiles(session, run)) {
+        if (!FinishFiles(session, run, file)) {
             return RunExitFailure;
-        }
-        if (outcome.Passed) {
-            session.Out << "PASS " << scenario.Name << " (" << run.Steps() << " steps, "
-                        << MillisecondsText(run.TimeNs()) << ")\n";
-        } else {
-            session.Err << outcome.Failure << '\n';
-            session.Out << "FAIL " << scenario.Name << '\n';
         }
         results.push_back(TScenarioResult{scenario.Name, file, outcome.Passed, outcome.Failure,
                                           seconds, run.Steps()});
+        ReportResult(session, results.back(), run.TimeNs());
     }
-    if (!options.JunitPath.empty()) {
-        const QByteArray xml = JUnitReportXml("velostra-run", results);
-        const std::string error =
-            WriteFileAtomically(options.JunitPath, std::string_view(xml.constData(), xml.size()));
-        if (!error.empty()) {
-            session.Err << "velostra-run: " << error << '\n';
-            return RunExitFailure;
+    return FinishScenarios(session, results);
+}
+
+// The arguments a worker runs one scenario with: the same program (the assembled HEX and its
+// .cod for a source), circuit, clock and outputs, its report into `resultPath`.
+std::vector<std::string> WorkerArguments(const TRunSession& session, const std::string& file,
+                                         const std::string& resultPath)
+{
+    const RunOptions& options = session.Options;
+    std::vector<std::string> args = {session.ProgramPath};
+    if (session.Symbols.Cod) {
+        args.insert(args.end(), {"--symbols", session.Symbols.CodPath});
+    }
+    if (!options.LayoutPath.empty()) {
+        args.insert(args.end(), {"--layout", options.LayoutPath});
+    }
+    if (options.ClockSpeed >= 0) {
+        args.insert(args.end(),
+                    {"--clock", ClockSpeeds[static_cast<std::size_t>(options.ClockSpeed)].MHzText});
+    }
+    args.insert(args.end(), {"--scenario", file});
+    for (const auto& [path, option] :
+         {std::pair{&options.VcdPath, "--vcd"}, std::pair{&options.SnapshotPath, "--snapshot"}}) {
+        if (!path->empty()) {
+            args.insert(args.end(), {option, OutputPathFor(session, *path, file)});
         }
     }
-    const bool allPassed = std::all_of(results.begin(), results.end(),
-                                       [](const TScenarioResult& result) { return result.Passed; });
-    return allPassed ? RunExitOk : RunExitCheckFailed;
+    if (!options.CoveragePath.empty()) {
+        args.insert(args.end(), {"--coverage", options.CoveragePath});
+    }
+    if (options.Trace) {
+        args.emplace_back("--trace");
+    }
+    if (options.NoUserPlugins) {
+        args.emplace_back("--no-user-plugins");
+    }
+    args.insert(args.end(), {"--worker-result", resultPath});
+    return args;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::string text;
+    ReadRegularFile(path, std::string::npos, text);
+    return text;
+}
+
+// The scenarios in worker processes, each a velostra-run of one scenario; their output is
+// passed on in file order, as a serial run prints it, and their results make one report.
+int RunScenarioWorkers(TRunSession& session)
+{
+    std::string error;
+    const std::unique_ptr<TTempFolder> folder = TTempFolder::Create(error);
+    const std::string program = OwnExecutable();
+    if (!folder || program.empty()) {
+        session.Err << "velostra-run: cannot start workers: "
+                    << (folder ? "the program's own path is unknown" : error) << '\n';
+        return RunExitFailure;
+    }
+    std::vector<TWorkerJob> jobs;
+    std::vector<std::string> reports;
+    for (std::size_t i = 0; i < session.ScenarioFiles.size(); ++i) {
+        const std::string base = folder->Path() + "/" + std::to_string(i);
+        reports.push_back(base + ".json");
+        jobs.push_back(
+            TWorkerJob{WorkerArguments(session, session.ScenarioFiles[i], reports.back()),
+                       base + ".out", base + ".err"});
+    }
+    std::vector<TScenarioResult> results;
+    int status = RunExitOk;
+    RunWorkers(program, jobs, session.Options.Jobs, [&](std::size_t i, const TWorkerEnd& end) {
+        session.Err << FileText(jobs[i].ErrPath);
+        session.Out << FileText(jobs[i].OutPath);
+        const std::string& file = session.ScenarioFiles[i];
+        std::string problem = end.Error;
+        if (problem.empty() && end.Signal != 0) {
+            problem = "the worker running '" + file + "' was ended by signal " +
+                      std::to_string(end.Signal) + " (" + ::strsignal(end.Signal) + ")";
+        }
+        if (problem.empty() && end.ExitCode == RunExitFailure) {
+            status = RunExitFailure; // it said why
+            return false;
+        }
+        TWorkerReport report;
+        if (problem.empty() && !ReadWorkerReport(FileText(reports[i]), report, problem)) {
+            problem += " ('" + file + "')";
+        }
+        if (!problem.empty()) {
+            session.Err << "velostra-run: " << problem << '\n';
+            status = RunExitFailure;
+            return false;
+        }
+        results.insert(results.end(), report.Results.begin(), report.Results.end());
+        if (session.Counts) {
+            for (const auto& [address, count] : report.Counts) {
+                session.Counts->Add(address, count);
+            }
+        }
+        return true;
+    });
+    return status == RunExitOk ? FinishScenarios(session, results) : status;
 }
 
 } // namespace
@@ -497,6 +813,14 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
     app.add_option("--vcd", options.VcdPath);
     app.add_option("--snapshot", options.SnapshotPath);
     app.add_option("--junit", options.JunitPath);
+    app.add_option("--symbols", options.SymbolsPath);
+    app.add_option("--coverage", options.CoveragePath);
+    std::string jobs;
+    std::string shard;
+    CLI::Option* jobsOption = app.add_option("--jobs", jobs);
+    CLI::Option* shardOption = app.add_option("--shard", shard);
+    app.add_flag("--no-user-plugins", options.NoUserPlugins);
+    app.add_option("--worker-result", options.WorkerResultPath);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -530,8 +854,30 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
         error = OptionMessage("--steps");
         return false;
     }
-    if (untilOption->count() > 0 && !ParseHexAddress(until, options.UntilAddress)) {
-        error = OptionMessage("--until");
+    if (untilOption->count() > 0) {
+        // A hex address, or a label the program's symbols resolve; a name that is both is
+        // decided once they are read.
+        options.UntilText = until;
+        const bool hex = ParseHexAddress(until, options.UntilAddress);
+        if (!hex) {
+            options.UntilAddress = -1;
+        }
+        if (MayBeLabel(until)) {
+            options.UntilLabel = until;
+        } else if (!hex) {
+            error = OptionMessage("--until");
+            return false;
+        }
+    }
+    long long jobCount = 1;
+    if (jobsOption->count() > 0 &&
+        (!ParseDecimal(jobs, jobCount) || jobCount < 1 || jobCount > MaxJobs)) {
+        error = OptionMessage("--jobs");
+        return false;
+    }
+    options.Jobs = static_cast<int>(jobCount);
+    if (shardOption->count() > 0 && !ParseShard(shard, options.ShardIndex, options.ShardCount)) {
+        error = OptionMessage("--shard");
         return false;
     }
     for (const std::string& text : pokes) {
@@ -551,8 +897,10 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
     }
     for (const auto& [given, option] :
          {std::pair{&options.LayoutPath, "--layout"}, std::pair{&options.VcdPath, "--vcd"},
-          std::pair{&options.SnapshotPath, "--snapshot"},
-          std::pair{&options.JunitPath, "--junit"}}) {
+          std::pair{&options.SnapshotPath, "--snapshot"}, std::pair{&options.JunitPath, "--junit"},
+          std::pair{&options.SymbolsPath, "--symbols"},
+          std::pair{&options.CoveragePath, "--coverage"},
+          std::pair{&options.WorkerResultPath, "--worker-result"}}) {
         if (app.count(option) > 0 && given->empty()) {
             error = OptionMessage(option);
             return false;
@@ -585,9 +933,22 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
                 "says what runs";
         return false;
     }
-    if (options.ScenarioPaths.size() > 1 &&
-        (!options.VcdPath.empty() || !options.SnapshotPath.empty())) {
-        error = "--vcd and --snapshot record one scenario: give one --scenario with them";
+    if (!scenario && (jobsOption->count() > 0 || shardOption->count() > 0 ||
+                      !options.WorkerResultPath.empty())) {
+        error = "--jobs and --shard need --scenario: they share out the scenarios";
+        return false;
+    }
+    if (!options.SymbolsPath.empty() && IsAssemblySource(options.HexPath)) {
+        error = "--symbols does not go with an assembly source: gpasm makes its symbols";
+        return false;
+    }
+    // A name that is no hex address can only be a label, and a HEX file without a .cod beside
+    // it, or one named, has none.
+    std::error_code noCod;
+    if (options.UntilAddress < 0 && !options.UntilLabel.empty() &&
+        !IsAssemblySource(options.HexPath) && options.SymbolsPath.empty() &&
+        !std::filesystem::exists(CodPathBeside(options.HexPath), noCod)) {
+        error = OptionMessage("--until");
         return false;
     }
     return true;
@@ -611,11 +972,16 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         return RunExitOk;
     }
     TRunSession session(options, out, err, argv0);
-    if (!CheckOutputFolders(session) || !ReadScenarios(session) || !ReadProgram(session) ||
-        !SetUpCircuit(session) || !CheckCircuit(session)) {
+    if (!CheckOutputFolders(session) || !ListScenarios(session) || !ReadScenarios(session) ||
+        !ReadProgram(session) || !ReadSymbols(session) || !SetUpCircuit(session) ||
+        !CheckCircuit(session)) {
         return RunExitFailure;
     }
-    return session.Scenarios.empty() ? RunSteps(session) : RunScenarios(session);
+    if (options.ScenarioPaths.empty()) {
+        return RunSteps(session);
+    }
+    return options.Jobs > 1 && session.ScenarioFiles.size() > 1 ? RunScenarioWorkers(session)
+                                                                : RunScenarios(session);
 }
 
 } // namespace velostra

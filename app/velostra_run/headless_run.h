@@ -32,6 +32,16 @@ struct RunOptions {
     std::string VcdPath;
     std::string SnapshotPath;
     std::string JunitPath;
+    std::string UntilText;      // --until as given
+    std::string UntilLabel;     // --until when it may name a label ("" when it cannot)
+    std::string SymbolsPath;    // --symbols: the program's .cod
+    std::string CoveragePath;   // --coverage: the lcov tracefile to write
+    int Jobs = 1;               // --jobs: worker processes for the scenarios
+    int ShardIndex = 0;         // --shard K/N: K, from 1; 0 when not given
+    int ShardCount = 0;         // N
+    bool NoUserPlugins = false; // --no-user-plugins
+    // Internal, for the workers --jobs starts: the file their results go to, as JSON.
+    std::string WorkerResultPath;
 };
 
 constexpr const char* RunUsageText =
@@ -55,7 +65,17 @@ constexpr const char* RunUsageText =
     "  --vcd FILE       write the chip pins, TRISA, TRISB and W as a Value Change Dump\n"
     "  --snapshot FILE  write a PNG of the layout at the end of the run (needs --layout)\n"
     "  --junit FILE     write a JUnit XML report of the scenarios\n"
-    "  --version        print the version\n";
+    "  --version        print the version\n"
+    "Programs as written, and many scenarios:\n"
+    "  PROGRAM.asm      assemble the source with gpasm first; its labels and registers can\n"
+    "                   then be named\n"
+    "  --symbols FILE   the program's gpasm .cod file (default: the one beside the .hex)\n"
+    "  --until LABEL    --until also takes a label of the program\n"
+    "  --coverage FILE  write the source lines executed as an lcov tracefile (for genhtml)\n"
+    "  --scenario DIR   run every *.yaml file of a folder, in name order\n"
+    "  --jobs N         run the scenarios in N worker processes (default 1)\n"
+    "  --shard K/N      run only scenarios K, K+N, K+2N, ... of the list (K from 1)\n"
+    "  --no-user-plugins  load only the bundled plug-ins, not those of the user's folder\n";
 
 constexpr int RunExitOk = 0;
 constexpr int RunExitCheckFailed = 1;

@@ -3,6 +3,8 @@
 #include "scenario.h"
 
 #include "clock_speed.h"
+#include "cod_file.h"
+#include "hex_file.h"
 #include "pic_pins.h"
 
 #include <yaml-cpp/yaml.h>
@@ -12,7 +14,9 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace velostra {
 
@@ -26,6 +30,8 @@ constexpr int MaxEepromAddress = 0x3F;
 constexpr int MaxProgramAddress = 0x1FFF;
 constexpr int MaxByte = 0xFF;
 constexpr int MaxCoordinate = 1'000'000;
+// A pin toggled by every instruction at 10 MHz changes at 1.25 MHz; no frequency check needs more.
+constexpr double MaxFrequencyHz = 10'000'000;
 // Nesting deeper than this is refused before yaml-cpp sees it: its parser recurses per level.
 constexpr int MaxNesting = 64;
 
@@ -64,6 +70,23 @@ bool ParseWhole(std::string_view text, long long& value)
         return false;
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "1000", "2.5": digits with an optional fraction, no sign or exponent.
+bool ParseDecimal(std::string_view text, double& value)
+{
+    const std::size_t dot = text.find('.');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+    };
+    if (!digits(text.substr(0, dot)) ||
+        (dot != std::string_view::npos && !digits(text.substr(dot + 1)))) {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
@@ -180,6 +203,72 @@ int PinOf(const YAML::Node& node, const std::string& what)
     return pin;
 }
 
+// A name as gpasm spells symbols: letters, digits, '_', '.' and '?', not starting with a digit.
+std::string SymbolOf(const YAML::Node& node, const std::string& what)
+{
+    const std::string text = ScalarOf(node, what);
+    const auto symbolChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '?';
+    };
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) != 0 ||
+        !std::all_of(text.begin(), text.end(), symbolChar)) {
+        Fail(LineOf(node), what + " must be a symbol of the program, not " + Quoted(text));
+    }
+    return text;
+}
+
+double FrequencyOf(const YAML::Node& node, const std::string& what)
+{
+    const std::string text = ScalarOf(node, what);
+    double hz = 0;
+    if (!ParseDecimal(text, hz) || hz <= 0 || hz > MaxFrequencyHz) {
+        Fail(LineOf(node),
+             what + " must be a number of hertz above 0 and up to 10000000, not " + Quoted(text));
+    }
+    return hz;
+}
+
+// "1%", "0.5 %": a share of the expected frequency, below 100 %.
+double ToleranceOf(const YAML::Node& node, const std::string& what)
+{
+    const std::string text = ScalarOf(node, what);
+    std::string_view number(text);
+    double percent = -1;
+    if (!number.empty() && number.back() == '%') {
+        number.remove_suffix(1);
+        while (!number.empty() && number.back() == ' ') {
+            number.remove_suffix(1);
+        }
+        if (!ParseDecimal(number, percent)) {
+            percent = -1;
+        }
+    }
+    if (percent < 0 || percent >= 100) {
+        Fail(LineOf(node),
+             what + " must be a percentage from 0% to below 100%, e.g. 1%, not " + Quoted(text));
+    }
+    return percent;
+}
+
+// The edits that turn one name into the other (Levenshtein distance), for suggestions.
+std::size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 // The keys of one step's map, each checked against the step's allowed keys.
 class TArguments {
 public:
@@ -265,7 +354,26 @@ constexpr std::pair<const char*, TScenarioAction> ActionNames[] = {
     {"expect-eeprom", TScenarioAction::ExpectEeprom},
     {"snapshot", TScenarioAction::Snapshot},
     {"reset", TScenarioAction::Reset},
+    {"wait-pin", TScenarioAction::WaitPin},
+    {"expect-frequency", TScenarioAction::ExpectFrequency},
 };
+
+// The steps the unknown-step message lists; a name close to one of the later steps is answered
+// with that step instead.
+constexpr const char* UnknownStepText =
+    " (expected run, click, press, release, poke, run-until, expect-pin, expect-register, "
+    "expect-eeprom, snapshot or reset)";
+constexpr const char* SuggestedSteps[] = {"wait-pin", "expect-frequency"};
+
+std::string UnknownStepMessage(const std::string& name)
+{
+    for (const char* step : SuggestedSteps) {
+        if (EditDistance(Lower(name), step) <= 2) {
+            return "unknown step " + Quoted(name) + " (did you mean " + step + "?)";
+        }
+    }
+    return "unknown step " + Quoted(name) + UnknownStepText;
+}
 
 TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
 {
@@ -284,10 +392,7 @@ TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
     const auto found = std::find_if(std::begin(ActionNames), std::end(ActionNames),
                                     [&](const auto& action) { return name == action.first; });
     if (found == std::end(ActionNames)) {
-        Fail(LineOf(entry.first), "unknown step " + Quoted(name) +
-                                      " (expected run, click, press, release, poke, run-until, "
-                                      "expect-pin, expect-register, expect-eeprom, snapshot or "
-                                      "reset)");
+        Fail(LineOf(entry.first), UnknownStepMessage(name));
     }
     TScenarioStep step;
     step.Action = found->second;
@@ -333,18 +438,61 @@ TScenarioStep ReadStep(const YAML::Node& item, std::map<int, TPress>& pressed)
         break;
     }
     case TScenarioAction::RunUntil: {
-        const TArguments args(value, name, {"pc", "timeout"});
-        step.Address = IntOf(args.Required("pc"), args.What("pc"), 0, MaxProgramAddress);
+        const TArguments args(value, name, {"pc", "label", "timeout"});
+        if (args.Has("pc") == args.Has("label")) {
+            Fail(step.Line, name + " needs either pc (an address) or label");
+        }
+        if (args.Has("label")) {
+            step.Symbol = SymbolOf(args.Required("label"), args.What("label"));
+        } else {
+            step.Address = IntOf(args.Required("pc"), args.What("pc"), 0, MaxProgramAddress);
+        }
         step.Duration = DurationOf(args.Required("timeout"), args.What("timeout"));
         break;
     }
+    case TScenarioAction::WaitPin: {
+        const TArguments args(value, name, {"pin", "value", "timeout"});
+        step.Pin = PinOf(args.Required("pin"), args.What("pin"));
+        step.Value = IntOf(args.Required("value"), args.What("value"), 0, 1);
+        step.Duration = DurationOf(args.Required("timeout"), args.What("timeout"));
+        break;
+    }
+    case TScenarioAction::ExpectFrequency: {
+        const TArguments args(value, name, {"pin", "hz", "period", "tolerance", "over"});
+        step.Pin = PinOf(args.Required("pin"), args.What("pin"));
+        if (args.Has("hz") == args.Has("period")) {
+            Fail(step.Line, name + " needs either hz or period");
+        }
+        if (args.Has("hz")) {
+            step.Hz = FrequencyOf(args.Required("hz"), args.What("hz"));
+        } else {
+            const YAML::Node& node = args.Required("period");
+            const TDuration period = DurationOf(node, args.What("period"));
+            if (period.InSteps || period.Nanoseconds == 0) {
+                Fail(LineOf(node), args.What("period") + " must be a time above 0, e.g. 1ms");
+            }
+            step.Hz = 1e9 / static_cast<double>(period.Nanoseconds);
+        }
+        if (args.Has("tolerance")) {
+            step.TolerancePercent = ToleranceOf(args.Required("tolerance"), args.What("tolerance"));
+        }
+        step.Duration = DurationOf(args.Required("over"), args.What("over"));
+        break;
+    }
     case TScenarioAction::ExpectRegister: {
-        const TArguments args(value, name, {"address", "eeprom", "value"});
-        if (args.Has("address") == args.Has("eeprom")) {
-            Fail(step.Line, name + " needs either address (a register, w or pc) or eeprom");
+        const TArguments args(value, name, {"address", "eeprom", "symbol", "value"});
+        const int given =
+            int{args.Has("address")} + int{args.Has("eeprom")} + int{args.Has("symbol")};
+        if (given != 1) {
+            Fail(step.Line, args.Has("symbol") || given == 0
+                                ? name + " needs one of address (a register, w or pc), eeprom or "
+                                         "symbol"
+                                : name + " needs either address (a register, w or pc) or eeprom");
         }
         int maxValue = MaxByte;
-        if (args.Has("eeprom")) {
+        if (args.Has("symbol")) {
+            step.Symbol = SymbolOf(args.Required("symbol"), args.What("symbol"));
+        } else if (args.Has("eeprom")) {
             step.Register = TScenarioRegister::Eeprom;
             step.Address = IntOf(args.Required("eeprom"), args.What("eeprom"), 0, MaxEepromAddress);
         } else {
@@ -514,6 +662,66 @@ const char* ScenarioActionName(TScenarioAction action)
         }
     }
     return "?";
+}
+
+namespace {
+
+// A symbol's value in hex, with as many digits as it needs.
+std::string ValueText(int value) { return HexText(value, value > 0xFF ? 4 : 2); }
+
+} // namespace
+
+bool ScenarioNeedsSymbols(const TScenario& scenario)
+{
+    return std::any_of(scenario.Steps.begin(), scenario.Steps.end(),
+                       [](const TScenarioStep& step) { return !step.Symbol.empty(); });
+}
+
+bool ResolveScenarioSymbols(TScenario& scenario, const TCodFile* cod, const std::string& noSymbols,
+                            TScenarioError& error)
+{
+    for (TScenarioStep& step : scenario.Steps) {
+        if (step.Symbol.empty()) {
+            continue;
+        }
+        const bool wantsLabel = step.Action == TScenarioAction::RunUntil;
+        const std::string what = std::string(ScenarioActionName(step.Action)) +
+                                 (wantsLabel ? " label " : " symbol ") + Quoted(step.Symbol);
+        const auto failWith = [&](const std::string& message) {
+            error = TScenarioError{step.Line, message};
+            return false;
+        };
+        if (cod == nullptr) {
+            return failWith(what + " needs the program's symbols: " + noSymbols);
+        }
+        const std::optional<TCodSymbol> symbol = FindSymbol(*cod, step.Symbol);
+        if (!symbol) {
+            // gpasm tells case apart: a name that differs only in case is most likely meant.
+            const auto sameLetters =
+                std::find_if(cod->Symbols.begin(), cod->Symbols.end(), [&](const TCodSymbol& s) {
+                    return Lower(s.Name) == Lower(step.Symbol);
+                });
+            return failWith("no symbol " + Quoted(step.Symbol) + " in the program" +
+                            (sameLetters != cod->Symbols.end()
+                                 ? " (did you mean " + Quoted(sameLetters->Name) + "?)"
+                                 : std::string()));
+        }
+        const bool isLabel = symbol->Kind == CodSymbolKind::Label;
+        if (wantsLabel) {
+            if (!isLabel || symbol->Value < 0 || symbol->Value > MaxProgramAddress) {
+                return failWith(Quoted(step.Symbol) + " is not a label of the program but the " +
+                                "value " + ValueText(symbol->Value));
+            }
+        } else if (isLabel) {
+            return failWith(Quoted(step.Symbol) + " is a label (program address " +
+                            HexText(symbol->Value, 3) + "), not a register");
+        } else if (symbol->Value < 0 || symbol->Value > MaxFileRegister) {
+            return failWith(Quoted(step.Symbol) + " is " + ValueText(symbol->Value) +
+                            ", not a file register address (00-FE)");
+        }
+        step.Address = symbol->Value;
+    }
+    return true;
 }
 
 bool ReadScenario(std::string_view text, TScenario& scenario, TScenarioError& error)

@@ -160,9 +160,6 @@ TEST(ParseRunArguments, NamesTheFaultInItsMessage)
          {"a.hex", "--scenario", "s.yaml", "--poke", "0:RB0=1"},
          scenarioOnly},
         {"json with scenario", {"a.hex", "--scenario", "s.yaml", "--json"}, scenarioOnly},
-        {"vcd with two scenarios",
-         {"a.hex", "--scenario", "a.yaml", "--scenario", "b.yaml", "--vcd", "w.vcd"},
-         "--vcd and --snapshot record one scenario: give one --scenario with them"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // velostra-run as a process with the shipped plug-ins, example programs and layouts: scenario
 // results and exit codes, faulty scenarios and circuits refused before anything runs, the JUnit
 // report, and the waveform's timing at two clock speeds.
-#include "run_process.h"
+#include "run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,7 @@
 #include <ostream>
 #include <vector>
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace {
-
-const QString RunExe = QStringLiteral(VELOSTRA_RUN_EXE);
-const QString RunDir = QStringLiteral(VELOSTRA_RUN_DIR);
 
 QString Hex(const char* example) { return RunDir + "/Hex Files/" + example + ".hex"; }
 QString Layout(const char* example) { return RunDir + "/Layouts/" + example + ".pel"; }

@@ -1,6 +1,8 @@
 // The scenario reader on in-memory texts: every step and key read into its record, durations in
-// every unit, and a table of faulty files, each with its line and message.
+// every unit, and a table of faulty files, each with its line and message; symbols resolved
+// against a program's .cod.
 #include "clock_speed.h"
+#include "cod_file.h"
 #include "run_control.h"
 #include "scenario.h"
 
@@ -74,6 +76,102 @@ TEST(ScenarioReader, ReadsEveryStep)
               (std::tuple{TScenarioAction::ExpectEeprom, TScenarioRegister::Eeprom, 0, 0x48}));
     EXPECT_EQ(s[12].Path, "after-click.png");
     EXPECT_EQ((std::tuple{s[13].Action, s[13].Line}), (std::tuple{TScenarioAction::Reset, 17}));
+}
+
+TEST(ScenarioReader, ReadsTheStepsThatNameSymbolsAndWatchPins)
+{
+    const TScenario scenario = Read("steps:\n"
+                                    "  - run-until: {label: wait_loop, timeout: 10ms}\n"
+                                    "  - expect-register: {symbol: tally, value: 5}\n"
+                                    "  - wait-pin: {pin: RB0, value: 1, timeout: 20ms}\n"
+                                    "  - expect-frequency: {pin: rb0, hz: 1000, tolerance: 1%,\n"
+                                    "                       over: 20ms}\n"
+                                    "  - expect-frequency: {pin: RA4, period: 400us, over: 5ms}\n"
+                                    "  - expect-frequency: {pin: RB7, hz: 2.5, tolerance: 0.5 %,"
+                                    " over: 2 s}\n");
+    ASSERT_EQ(scenario.Steps.size(), 6u);
+    const auto& s = scenario.Steps;
+    EXPECT_EQ((std::tuple{s[0].Action, s[0].Symbol, s[0].Duration.Nanoseconds}),
+              (std::tuple{TScenarioAction::RunUntil, std::string("wait_loop"), 10'000'000LL}));
+    EXPECT_EQ((std::tuple{s[1].Action, s[1].Register, s[1].Symbol, s[1].Value}),
+              (std::tuple{TScenarioAction::ExpectRegister, TScenarioRegister::File,
+                          std::string("tally"), 5}));
+    EXPECT_EQ((std::tuple{s[2].Action, s[2].Pin, s[2].Value, s[2].Duration.Nanoseconds}),
+              (std::tuple{TScenarioAction::WaitPin, 5, 1, 20'000'000LL}));
+    EXPECT_EQ((std::tuple{s[3].Action, s[3].Pin, s[3].Hz, s[3].TolerancePercent, s[3].Line}),
+              (std::tuple{TScenarioAction::ExpectFrequency, 5, 1000.0, 1.0, 5}));
+    EXPECT_EQ(s[3].Duration.Nanoseconds, 20'000'000);
+    // A period gives the frequency; the tolerance is 1% unless given.
+    EXPECT_EQ((std::tuple{s[4].Pin, s[4].Hz, s[4].TolerancePercent}), (std::tuple{4, 2500.0, 1.0}));
+    EXPECT_EQ((std::tuple{s[5].Hz, s[5].TolerancePercent, s[5].Duration.Nanoseconds}),
+              (std::tuple{2.5, 0.5, 2'000'000'000LL}));
+    EXPECT_TRUE(velostra::ScenarioNeedsSymbols(scenario));
+    EXPECT_FALSE(velostra::ScenarioNeedsSymbols(Read("steps:\n  - run-until: {pc: 5, timeout: "
+                                                     "1ms}\n")));
+}
+
+// A program's symbols as gpasm records them: labels, cblock names, equ constants.
+velostra::TCodFile SymbolTable()
+{
+    velostra::TCodFile cod;
+    cod.Symbols = {{"idle", 0x1B, velostra::CodSymbolKind::Label, 46},
+                   {"tally", 0x0C, velostra::CodSymbolKind::Variable, 2},
+                   {"PORTB", 0x06, velostra::CodSymbolKind::Constant, 47},
+                   {"BigValue", 0x1234, velostra::CodSymbolKind::Constant, 47}};
+    return cod;
+}
+
+TEST(ScenarioSymbols, ResolveToAddressesBeforeAnythingRuns)
+{
+    TScenario scenario = Read("steps:\n"
+                              "  - run-until: {label: idle, timeout: 1ms}\n"
+                              "  - expect-register: {symbol: tally, value: 1}\n"
+                              "  - expect-register: {symbol: PORTB, value: 1}\n"
+                              "  - expect-register: {address: 0x20, value: 1}\n");
+    const velostra::TCodFile cod = SymbolTable();
+    TScenarioError error;
+    ASSERT_TRUE(velostra::ResolveScenarioSymbols(scenario, &cod, "", error)) << error.Message;
+    EXPECT_EQ(scenario.Steps[0].Address, 0x1B);
+    EXPECT_EQ(scenario.Steps[1].Address, 0x0C);
+    EXPECT_EQ(scenario.Steps[2].Address, 0x06);
+    EXPECT_EQ(scenario.Steps[3].Address, 0x20) << "an address stays as written";
+}
+
+TEST(ScenarioSymbols, RefuseNamesThatAreMissingOrOfTheWrongKind)
+{
+    struct Case {
+        const char* name;
+        const char* step;
+        bool withCod;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown symbol", "expect-register: {symbol: tallly, value: 1}", true,
+         "no symbol 'tallly' in the program"},
+        {"other case", "expect-register: {symbol: Tally, value: 1}", true,
+         "no symbol 'Tally' in the program (did you mean 'tally'?)"},
+        {"a label is no register", "expect-register: {symbol: idle, value: 1}", true,
+         "'idle' is a label (program address 01B), not a register"},
+        {"past the register file", "expect-register: {symbol: BigValue, value: 1}", true,
+         "'BigValue' is 1234, not a file register address (00-FE)"},
+        {"a register is no label", "run-until: {label: tally, timeout: 1ms}", true,
+         "'tally' is not a label of the program but the value 0C"},
+        {"unknown label", "run-until: {label: wait, timeout: 1ms}", true,
+         "no symbol 'wait' in the program"},
+        {"no symbols at all", "run-until: {label: idle, timeout: 1ms}", false,
+         "run-until label 'idle' needs the program's symbols: there is no 'p.cod' beside 'p.hex'"},
+    };
+    const velostra::TCodFile cod = SymbolTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScenario scenario =
+            Read(std::string("steps:\n  - run: 1ms\n  - ") + c.step + "\n  - run: 1ms\n");
+        TScenarioError error;
+        EXPECT_FALSE(velostra::ResolveScenarioSymbols(scenario, c.withCod ? &cod : nullptr,
+                                                      "there is no 'p.cod' beside 'p.hex'", error));
+        EXPECT_EQ(error.Line, 3);
+        EXPECT_EQ(error.Message, c.message);
+    }
 }
 
 TEST(ScenarioReader, DurationsInEveryUnit)
@@ -204,6 +302,52 @@ TEST(ScenarioReader, RejectsFaultyFilesWithTheirLine)
          "nested more than 64 levels deep"},
         {"maps indented too deep", "steps: []\nname:\n" + Staircase(100), 1,
          "nested more than 64 levels deep"},
+        {"misspelt later step", "steps:\n  - wait-pn: {pin: RB0, value: 1, timeout: 1ms}\n", 2,
+         "unknown step 'wait-pn' (did you mean wait-pin?)"},
+        {"run-until with pc and label",
+         "steps:\n  - run-until: {pc: 5, label: idle, timeout: 1ms}\n", 2,
+         "run-until needs either pc (an address) or label"},
+        {"run-until with neither", "steps:\n  - run-until: {timeout: 1ms}\n", 2,
+         "run-until needs either pc (an address) or label"},
+        {"label that is no name", "steps:\n  - run-until: {label: 12ab, timeout: 1ms}\n", 2,
+         "run-until label must be a symbol of the program, not '12ab'"},
+        {"symbol beside an address",
+         "steps:\n  - expect-register: {address: 5, symbol: tally, value: 1}\n", 2,
+         "expect-register needs one of address (a register, w or pc), eeprom or symbol"},
+        {"symbol with a blank", "steps:\n  - expect-register: {symbol: 'my var', value: 1}\n", 2,
+         "expect-register symbol must be a symbol of the program, not 'my var'"},
+        {"wait-pin without timeout", "steps:\n  - wait-pin: {pin: RB0, value: 1}\n", 2,
+         "wait-pin needs timeout"},
+        {"wait-pin level 2", "steps:\n  - wait-pin: {pin: RB0, value: 2, timeout: 1ms}\n", 2,
+         "wait-pin value must be a whole number from 0 to 1, not '2'"},
+        {"wait-pin on no pin", "steps:\n  - wait-pin: {pin: RC0, value: 1, timeout: 1ms}\n", 2,
+         "no chip pin 'RC0': pins are RA0-RA4 and RB0-RB7"},
+        {"frequency with hz and period",
+         "steps:\n  - expect-frequency: {pin: RB0, hz: 5, period: 1ms, over: 1s}\n", 2,
+         "expect-frequency needs either hz or period"},
+        {"frequency without over", "steps:\n  - expect-frequency: {pin: RB0, hz: 5}\n", 2,
+         "expect-frequency needs over"},
+        {"frequency of zero", "steps:\n  - expect-frequency: {pin: RB0, hz: 0, over: 1s}\n", 2,
+         "expect-frequency hz must be a number of hertz above 0 and up to 10000000, not '0'"},
+        {"frequency with a unit", "steps:\n  - expect-frequency: {pin: RB0, hz: 1kHz, over: 1s}\n",
+         2, "expect-frequency hz must be a number of hertz above 0 and up to 10000000, not '1kHz'"},
+        {"period in steps",
+         "steps:\n  - expect-frequency: {pin: RB0, period: 100 steps, over: 1s}\n", 2,
+         "expect-frequency period must be a time above 0, e.g. 1ms"},
+        {"tolerance without percent sign",
+         "steps:\n  - expect-frequency: {pin: RB0, hz: 5, tolerance: 1,\n"
+         "      over: 1s}\n",
+         2,
+         "expect-frequency tolerance must be a percentage from 0% to below 100%, e.g. 1%, not "
+         "'1'"},
+        {"tolerance of everything",
+         "steps:\n  - expect-frequency: {pin: RB0, hz: 5, tolerance: 100%, over: 1s}\n", 2,
+         "expect-frequency tolerance must be a percentage from 0% to below 100%, e.g. 1%, not "
+         "'100%'"},
+        {"frequency over a bad duration",
+         "steps:\n  - expect-frequency: {pin: RB0, hz: 5, over: soon}\n", 2,
+         "bad duration 'soon' for expect-frequency over: use a number with ns, us, ms, s or "
+         "steps, e.g. 5ms or 2000 steps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
