@@ -36,6 +36,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -716,11 +717,23 @@ std::vector<std::string> WorkerArguments(const TRunSession& session, const std::
     return args;
 }
 
+// A worker's report is a few hundred bytes, and at most a line per program address.
+constexpr std::size_t MaxWorkerReportBytes = 16 * 1024 * 1024;
+
 std::string FileText(const std::string& path)
 {
     std::string text;
-    ReadRegularFile(path, std::string::npos, text);
+    ReadRegularFile(path, MaxWorkerReportBytes, text);
     return text;
+}
+
+// Passes a worker's output on as it is, however long (a trace can be long).
+void CopyFile(const std::string& path, std::ostream& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (in && in.peek() != std::ifstream::traits_type::eof()) {
+        out << in.rdbuf();
+    }
 }
 
 // The scenarios in worker processes, each a velostra-run of one scenario; their output is
@@ -747,8 +760,8 @@ int RunScenarioWorkers(TRunSession& session)
     std::vector<TScenarioResult> results;
     int status = RunExitOk;
     RunWorkers(program, jobs, session.Options.Jobs, [&](std::size_t i, const TWorkerEnd& end) {
-        session.Err << FileText(jobs[i].ErrPath);
-        session.Out << FileText(jobs[i].OutPath);
+        CopyFile(jobs[i].ErrPath, session.Err);
+        CopyFile(jobs[i].OutPath, session.Out);
         const std::string& file = session.ScenarioFiles[i];
         std::string problem = end.Error;
         if (problem.empty() && end.Signal != 0) {
