@@ -69,6 +69,15 @@ int RunVelostra(int& argc, char** argv)
     }
 
     TApplication application(argc, argv);
+    // Files named on the command line (a program, .hex or .asm, and a .pel layout) are opened
+    // once the window shows; their paths are relative to the folder the user started in.
+    QStringList files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith('-')) {
+            files << QFileInfo(arguments[i]).absoluteFilePath();
+        }
+    }
     // applicationDirPath() resolves links, so bin/velostra -> lib/velostra/velostra finds the
     // run directory beside the real executable.
     QDir::setCurrent(
@@ -99,6 +108,11 @@ int RunVelostra(int& argc, char** argv)
     }
     form1->showMaximized();
     frmSplash.raise(); // stays over the main window until its timer hides it
+    if (!files.isEmpty()) {
+        TForm1* form = form1.get();
+        QMetaObject::invokeMethod(
+            form, [form, files] { form->OpenFiles(files); }, Qt::QueuedConnection);
+    }
     return QApplication::exec();
 }
 

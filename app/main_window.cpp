@@ -9,7 +9,9 @@
 #include "layout_snapshot.h"
 #include "pic_emu.h"
 #include "plugin_loader.h"
+#include "source_window.h"
 #include "splash_window.h"
+#include "watch_window.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -20,7 +22,10 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMenuBar>
+#include <QFileSystemWatcher>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -85,11 +90,49 @@ TForm1::TForm1(velostra::TDialogs& dialogs, TfrmSplash* splash)
     frmAbout = new TfrmAbout(this);
     frmFileReg = new TfrmFileReg(this);
     frmEEPROM = new TfrmEEPROM(this);
+    CreateSourceWindows();
     ClientArea->installEventFilter(this);
     FormResize();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::CreateSourceWindows()
+{
+    frmSource = new TfrmSource(this);
+    frmSource->OnMarginClicked = [this](int file, int line) { SourceMarginClicked(file, line); };
+    frmSource->OnRunToLine = [this](int file, int line) { RunToSourceLine(file, line); };
+    frmWatch = new TfrmWatch(this);
+    frmWatch->OnZero = [this] { ZeroStopwatch(); };
+    frmWatch->ResolveName = [this](const QString& name) -> std::optional<int> {
+        if (!Cod) {
+            return std::nullopt;
+        }
+        const auto symbol = velostra::FindSymbol(*Cod, name.toStdString());
+        if (!symbol || symbol->Kind == velostra::CodSymbolKind::Label) {
+            return std::nullopt;
+        }
+        return symbol->Value;
+    };
+    ProgramWatcher = new QFileSystemWatcher(this);
+    connect(ProgramWatcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { ProgramFileChanged(path); });
+
+    gridProgram->viewport()->installEventFilter(this);
+    gridProgram->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridProgram, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex cell = gridProgram->indexAt(at);
+        if (!cell.isValid() || !RunToCursor1->isEnabled()) {
+            return;
+        }
+        QMenu menu(this);
+        QAction* run = menu.addAction(QStringLiteral("Run to Cursor"));
+        if (menu.exec(gridProgram->viewport()->mapToGlobal(at)) == run) {
+            RunToAddress(cell.row());
+        }
+    });
+    setAcceptDrops(true);
+}
 
 void TForm1::CreateToolBar()
 {
@@ -197,6 +240,10 @@ void TForm1::CreateMenus()
     file->addSeparator();
     OpenHex1 = addItem(file, QStringLiteral("Open &Hex..."), "OpenHex1",
                        [](TForm1* form) { form->LoadHexFile(); });
+    OpenSource1 = addItem(file, QStringLiteral("Open So&urce..."), "OpenSource1",
+                          [](TForm1* form) { form->OpenSourceClick(); });
+    ReloadProgram1 = addItem(file, QStringLiteral("&Reload Program"), "ReloadProgram1",
+                             [](TForm1* form) { form->ReloadProgramClick(); });
     OpenLayout1 = addItem(file, QStringLiteral("&Open Layout..."), "OpenLayout1",
                           [](TForm1* form) { form->LoadLayout(); });
     file->addSeparator();
@@ -227,11 +274,22 @@ void TForm1::CreateMenus()
     });
     Reset1 = addItem(emulation, QStringLiteral("&Reset"), "Reset1",
                      [](TForm1* form) { form->btnResetClick(); });
+    emulation->addSeparator();
+    StepOver1 = addItem(emulation, QStringLiteral("Step O&ver"), "StepOver1",
+                        [](TForm1* form) { form->btnStepOverClick(); });
+    StepOut1 = addItem(emulation, QStringLiteral("Step O&ut"), "StepOut1",
+                       [](TForm1* form) { form->btnStepOutClick(); });
+    RunToCursor1 = addItem(emulation, QStringLiteral("Run to &Cursor"), "RunToCursor1",
+                           [](TForm1* form) { form->RunToCursorClick(); });
+    for (QAction* item : {StepOver1, StepOut1, RunToCursor1}) {
+        item->setEnabled(false);
+    }
+    emulation->addSeparator();
     for (QAction* item : {Start1, Step1, Pause1, Stop1, Reset1}) {
         item->setEnabled(false);
     }
     // The debugger keys users know; the toolbar's hints name them too.
-    const std::array<std::pair<QAction*, QKeySequence>, 10> shortcuts = {{
+    const std::array<std::pair<QAction*, QKeySequence>, 15> shortcuts = {{
         {ClearLayout1, QKeySequence(Qt::CTRL | Qt::Key_N)},
         {OpenHex1, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {OpenLayout1, QKeySequence(Qt::CTRL | Qt::Key_L)},
@@ -242,11 +300,18 @@ void TForm1::CreateMenus()
         {Pause1, QKeySequence(Qt::Key_F6)},
         {Stop1, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
         {Reset1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
+        {OpenSource1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {ReloadProgram1, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {StepOver1, QKeySequence(Qt::Key_F10)},
+        {StepOut1, QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {RunToCursor1, QKeySequence(Qt::CTRL | Qt::Key_F10)},
     }};
     for (const auto& [item, keys] : shortcuts) {
         item->setShortcut(keys);
         item->setShortcutContext(Qt::ApplicationShortcut);
     }
+    // In the Source window Ctrl+F10 runs to the line of its own cursor.
+    RunToCursor1->setShortcutContext(Qt::WindowShortcut);
     Speed1 = emulation->addMenu(QStringLiteral("&Clock Speed"));
     Speed1->setObjectName(QStringLiteral("Speed1"));
     auto* clockGroup = new QActionGroup(this);
@@ -284,6 +349,12 @@ void TForm1::CreateMenus()
                              [](TForm1* form) { form->ShowRamWindow(); });
     EEPROM1 = addItem(window, QStringLiteral("&EEPROM"), "EEPROM1",
                       [](TForm1* form) { form->ShowEepromWindow(); });
+    Source1 = addItem(window, QStringLiteral("&Source"), "Source1",
+                      [](TForm1* form) { form->ShowSourceWindow(); });
+    Watch1 = addItem(window, QStringLiteral("&Watch"), "Watch1",
+                     [](TForm1* form) { form->ShowWatchWindow(); });
+    Source1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    Watch1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
     Arrange1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     FileRegisters1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     EEPROM1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -357,6 +428,8 @@ void TForm1::CreateStatusBar()
                                           QStringLiteral("Instructions/sec:"),
                                           QStringLiteral("Emulation Speed:")};
     const std::array<int, 3> widths = {120, 170, 50};
+    StatusNote = new QLabel(StatusBar1);
+    StatusNote->setObjectName(QStringLiteral("StatusNote"));
     for (size_t i = 0; i < StatusPanels.size(); ++i) {
         auto* panel = new QLabel(texts[i], StatusBar1);
         panel->setFrameShape(QFrame::Panel);
@@ -370,6 +443,7 @@ void TForm1::CreateStatusBar()
         StatusBar1->addWidget(panel, last ? 1 : 0);
         StatusPanels[i] = panel;
     }
+    StatusBar1->addPermanentWidget(StatusNote);
 }
 
 void TForm1::SetListingColumns()
@@ -391,6 +465,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ClientArea && event->type() == QEvent::Resize) {
         FormResize();
+    }
+    // The listing's Asm cell names the word's label and source line.
+    if (watched == gridProgram->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex cell = gridProgram->indexAt(help->pos());
+        const QString tip = cell.isValid() && cell.column() == velostra::AsmColumn
+                                ? AsmToolTip(cell.row())
+                                : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, gridProgram->viewport());
+        }
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -11,7 +11,9 @@
 #include "plugin_api.h"
 #include "program_grid.h"
 #include "propagation.h"
+#include "cod_file.h"
 #include "run_control.h"
+#include "run_until.h"
 #include "simulation.h"
 #include "speed_reading.h"
 
@@ -31,12 +33,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CPicEmu;
+class QFileSystemWatcher;
 class TfrmAbout;
 class TfrmSplash;
+class TfrmSource;
+class TfrmWatch;
 
 class TForm1 : public QMainWindow {
 public:
@@ -52,10 +58,56 @@ public:
 
     // Program loading and the listing.
     void LoadHexFile();
+    // Loads a HEX file as Open Hex does after its dialog, with the source its .cod file names
+    // (`codPath`, or the .cod beside the file when empty; sources are looked for in
+    // `sourceFolder`, or the .cod's folder). False when nothing was loaded.
+    bool LoadHexProgram(const QString& fileName, const QString& codPath,
+                        const QString& sourceFolder);
     void SetBreakpoint(int row);
     void ClearBreakpoint(int row);
     void ShowCurrentInstruction();
     void gridProgramMouseUp(QMouseEvent* event);
+
+    // The program as written (main_window_source.cpp): the .cod file's source, variables and
+    // labels; Step Over, Step Out and Run to Cursor; reloading; files from the command line and
+    // dropped on the window.
+    // Opens a program file: a .hex as Open Hex does, a .asm (or .s) assembled by gpasm first.
+    bool OpenProgramFile(const QString& path);
+    // Opens each file: .pel as a layout (asking about unsaved changes), anything else a program.
+    void OpenFiles(const QStringList& paths);
+    void OpenSourceClick();
+    void ReloadProgramClick();
+    void ShowSourceWindow();
+    void ShowWatchWindow();
+    // Marks the current instruction's line and the breakpoint's line in the Source window.
+    void ShowSourceLine();
+    void SourceMarginClicked(int file, int line);
+    void RunToSourceLine(int file, int line);
+    // "label:\nfile.asm:12  movwf PORTB" for the listing's Asm cell of `row`.
+    QString AsmToolTip(int row) const;
+    void btnStepOverClick();
+    void btnStepOutClick();
+    void RunToCursorClick();
+    void RunToAddress(int address);
+    void UpdateWatchWindow();
+    // At a stop: the Watch window's values, with those changed since the last stop marked.
+    void WatchAtStop();
+    QString ProgramPath;                   // the file the program came from (.hex or .asm)
+    std::optional<velostra::TCodFile> Cod; // the loaded program's debug information
+    std::vector<QString> SourcePaths;      // where each of Cod's source files was found
+    std::unique_ptr<velostra::TRunUntil> TemporaryStop; // Step Over, Step Out, Run to Cursor
+    long long StopwatchStart = 0;          // the engine's step count at Reset, load or Zero
+    QFileSystemWatcher* ProgramWatcher = nullptr;
+    QLabel* StatusNote = nullptr; // a note about the loaded program, beside the status panels
+    TfrmSource* frmSource = nullptr;
+    TfrmWatch* frmWatch = nullptr;
+    QAction* OpenSource1 = nullptr;
+    QAction* ReloadProgram1 = nullptr;
+    QAction* StepOver1 = nullptr;
+    QAction* StepOut1 = nullptr;
+    QAction* RunToCursor1 = nullptr;
+    QAction* Source1 = nullptr;
+    QAction* Watch1 = nullptr;
 
     // Memory windows.
     void UpdateRamWindow();
@@ -74,6 +126,8 @@ public:
     // Layout file commands.
     void ClearLayout1Click();
     void LoadLayout();
+    // Opens a layout file as Open Layout does after its dialog.
+    void OpenLayoutFile(const QString& fileName);
     void SaveLayout();
 
     // Layout canvas and layout files
@@ -104,6 +158,8 @@ public:
     void btnPauseClick();
     void btnStopClick();
     void btnResetClick();
+    // The Watch window's stopwatch starts again from now.
+    void ZeroStopwatch();
     void N2501Click();
     void N1001Click();
     void N501Click();
@@ -212,10 +268,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The window's close box asks before unsaved layout edits are lost.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CreateSourceWindows();
     void CreateToolBar();
     void CreateMenus();
     void CreateGroups();
@@ -227,6 +286,12 @@ private:
     void PlaceRamWindow();
     void PlaceEepromWindow();
     void SetClockSpeed(int speed);
+    static QString BesideCodPath(const QString& hexPath);
+    void LoadSource(const QString& hexPath, const QString& codPath, const QString& sourceFolder);
+    void WatchProgramFile(const QString& path);
+    void ProgramFileChanged(const QString& path);
+    void StartTemporaryRun(velostra::TRunUntil::TGoal goal, int address);
+    double ClockMHzSetting() const;
     std::array<QAction*, 6> ClockItems{}; // the clock menu's items in the clock table's order
 
     // Run control

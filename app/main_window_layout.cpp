@@ -217,6 +217,11 @@ void TForm1::LoadLayout()
     }
     const QString fileName =
         Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Layouts")), OpenLayoutFilter);
+    OpenLayoutFile(fileName);
+}
+
+void TForm1::OpenLayoutFile(const QString& fileName)
+{
     if (!QFileInfo(fileName).isFile()) {
         if (!fileName.isEmpty()) {
             Dialogs.MessageBox(this, "File '" + fileName + "' not found", ErrorCaption,

@@ -32,22 +32,27 @@ void TForm1::LoadHexFile()
     StopTick();
     HighlightRow = 0;
     SetReadyControls();
+    const QString fileName =
+        Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Hex Files")), HexFileFilter);
+    LoadHexProgram(fileName, QString(), QString());
+}
 
+bool TForm1::LoadHexProgram(const QString& fileName, const QString& codPath,
+                            const QString& sourceFolder)
+{
     // When nothing is loaded, the chip keeps its program and its place: the listing shows the
     // current row where the program counter is.
     const auto keepProgram = [this] {
         HighlightRow = Sim->Emu->GetPC();
         gridProgram->viewport()->update();
     };
-    const QString fileName =
-        Dialogs.GetOpenFileName(this, UnderStartDir(QStringLiteral("Hex Files")), HexFileFilter);
     if (!QFileInfo(fileName).isFile()) {
         if (!fileName.isEmpty()) {
             Dialogs.MessageBox(this, ToQString(velostra::FileNotFoundText(fileName.toStdString())),
                                QStringLiteral("Error"), velostra::TMessageButtons::Ok);
         }
         keepProgram();
-        return;
+        return false;
     }
 
     // A line too short for its fields throws: the load is abandoned and the application's
@@ -64,7 +69,7 @@ void TForm1::LoadHexFile()
             ToQString(velostra::HexErrorDetailText(fileName.toStdString(), result)),
             QStringLiteral("Error"), velostra::TMessageButtons::Ok);
         keepProgram();
-        return;
+        return false;
     }
     ProgramWords = std::move(programWords);
     IdWords = std::move(idWords);
@@ -98,6 +103,8 @@ void TForm1::LoadHexFile()
     Start1->setEnabled(true);
     btnStep->setEnabled(true);
     Step1->setEnabled(true);
+    LoadSource(fileName, codPath.isEmpty() ? BesideCodPath(fileName) : codPath, sourceFolder);
+    return true;
 }
 
 void TForm1::SetBreakpoint(int row)
@@ -110,12 +117,14 @@ void TForm1::SetBreakpoint(int row)
     gridProgram->SetCellText(row, velostra::BrkColumn,
                              QString::fromLatin1(velostra::BreakpointMark));
     Breakpoint = row;
+    ShowSourceLine();
 }
 
 void TForm1::ClearBreakpoint(int row)
 {
     gridProgram->SetCellText(row, velostra::BrkColumn, QString());
     Breakpoint = -1;
+    ShowSourceLine();
 }
 
 void TForm1::gridProgramMouseUp(QMouseEvent* event)
@@ -141,10 +150,13 @@ void TForm1::ShowCurrentInstruction()
         gridProgram->setCurrentCell(HighlightRow, std::max(gridProgram->currentColumn(), 0));
     }
     gridProgram->viewport()->update();
+    ShowSourceLine();
+    WatchAtStop();
 }
 
 void TForm1::UpdateRamWindow()
 {
+    UpdateWatchWindow();
     if (!frmFileReg->isVisible()) {
         return;
     }

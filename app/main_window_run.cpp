@@ -49,23 +49,30 @@ void TForm1::ApplyRunCommand(velostra::TRunCommand command)
         pairs[i].first->setEnabled(enabled[i]);
         pairs[i].second->setEnabled(enabled[i]);
     }
+    // Step Over, Step Out and Run to Cursor go where Step goes.
+    for (QAction* item : {StepOver1, StepOut1, RunToCursor1}) {
+        item->setEnabled(after.Step);
+    }
 }
 
 void TForm1::StopTick()
 {
     TickTimerId->stop();
     SpeedReading.RunStopped(MonotonicMs());
+    // A temporary stop (Step Over, Step Out, Run to Cursor) lasts one run.
+    TemporaryStop.reset();
 }
 
 void TForm1::EmuTick()
 {
     const int batch = Sim->BatchSize();
     const velostra::TBatchResult result = Sim->RunBatch(batch, Breakpoint);
-    if (result.AtBreakpoint) {
+    if (result.AtBreakpoint || result.StopRequested) {
         btnPauseClick();
         ShowDown(btnPause);
     }
     UpdateDevices();
+    ShowSourceLine();
 
     ClockMHz = velostra::NominalClockMHz(batch, TickPeriod);
     InstructionsPerSec = velostra::NominalInstructionsPerSec(batch, TickPeriod);
@@ -111,6 +118,7 @@ void TForm1::btnResetClick()
 {
     SpeedReading.MarkInterrupted();
     ResetChip();
+    StopwatchStart = Sim->StepCount();
     HighlightRow = Sim->Emu->GetPC();
     UpdateDevices();
     if (!btnPause->isChecked()) {
@@ -125,6 +133,12 @@ void TForm1::btnStepClick()
     ShowCurrentInstruction();
     UpdateRamWindow();
     btnStep->setChecked(false);
+}
+
+void TForm1::ZeroStopwatch()
+{
+    StopwatchStart = Sim->StepCount();
+    UpdateWatchWindow();
 }
 
 // The chip's instruction count restarts at 0; the speed reading's previous count moves with it,

@@ -7,9 +7,11 @@
         #include <p16f84.inc>
         errorlevel -302                 ; bank 1 registers are reached with RP0 set
 
-count   equ     0x0C                    ; presses counted so far
-w_save  equ     0x0D                    ; W and STATUS while the handler runs
-s_save  equ     0x0E
+        cblock  0x0C
+        count                           ; presses counted so far
+        w_save                          ; W and STATUS while the handler runs
+        s_save
+        endc
 
         org     0
         goto    start

@@ -4,7 +4,9 @@
         #include <p16f84.inc>
         errorlevel -302                 ; bank 1 registers are reached with RP0 set
 
-index   equ     0x0C                    ; the EEPROM address being written
+        cblock  0x0C
+        index                           ; the EEPROM address being written
+        endc
 
         org     0
         bsf     STATUS, RP0

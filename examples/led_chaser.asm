@@ -4,8 +4,10 @@
         #include <p16f84.inc>
         errorlevel -302                 ; bank 1 registers are reached with RP0 set
 
-count1  equ     0x0C                    ; delay counters in general-purpose RAM
-count2  equ     0x0D
+        cblock  0x0C
+        count1                          ; delay counters in general-purpose RAM
+        count2
+        endc
 DelayRounds equ D'200'                  ; outer delay loop: about 100000 instructions
 
         org     0

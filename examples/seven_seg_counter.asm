@@ -4,10 +4,12 @@
         #include <p16f84.inc>
         errorlevel -302                 ; bank 1 registers are reached with RP0 set
 
-digit   equ     0x0C                    ; the digit shown, 0-9
-count1  equ     0x0D                    ; delay counters
-count2  equ     0x0E
-count3  equ     0x0F
+        cblock  0x0C
+        digit                           ; the digit shown, 0-9
+        count1                          ; delay counters
+        count2
+        count3
+        endc
 DelayRounds equ D'250'                  ; middle delay loop: about 128000 instructions
 DelayBlocks equ D'4'                    ; whole delay: about 514000 instructions
 

@@ -5,8 +5,10 @@
         #include <p16f84.inc>
         errorlevel -302                 ; bank 1 registers are reached with RP0 set
 
-w_save  equ     0x0C                    ; W and STATUS while the handler runs
-s_save  equ     0x0D
+        cblock  0x0C
+        w_save                          ; W and STATUS while the handler runs
+        s_save
+        endc
 Reload  equ     D'6'                    ; 256 - 6 = 250 ticks of 2 instructions between overflows
 
         org     0

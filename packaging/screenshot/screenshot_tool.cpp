@@ -1,18 +1,25 @@
 // velostra_screenshot: the main window as a user sees it with an example running, saved as PNG.
 //
 // Usage: velostra_screenshot <run dir> <program.hex> <layout.pel> <out.png> [width height]
+//                            [--source=FILE.png] [--watch=FILE.png]
 // The program and layout paths are relative to the run directory (or absolute). The window runs
 // the program for about three seconds, long enough for the status bar's speed reading, then is
-// saved and the tool exits. Any message box the window raises is printed and fails the tool.
+// saved and the tool exits. With --source or --watch the run is paused after that and the Source
+// or Watch window is saved as well. Any message box the window raises is printed and fails the
+// tool.
 #include "application.h"
 #include "dialogs.h"
 #include "main_window.h"
+
+#include "source_window.h"
+#include "watch_window.h"
 
 #include <QDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -50,6 +57,22 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The options first, then the positional arguments as before.
+    QString sourceShot;
+    QString watchShot;
+    std::vector<char*> positional;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--source="))) {
+            sourceShot = QDir::current().absoluteFilePath(arg.mid(9));
+        } else if (arg.startsWith(QLatin1String("--watch="))) {
+            watchShot = QDir::current().absoluteFilePath(arg.mid(8));
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(positional.size());
+    argv = positional.data();
     if (argc != 5 && argc != 7) {
         std::fprintf(stderr, "usage: velostra_screenshot <run dir> <program.hex> <layout.pel> "
                              "<out.png> [width height]\n");
@@ -74,11 +97,26 @@ int main(int argc, char** argv)
     if (answers.Failed) {
         return 1;
     }
+    if (!watchShot.isEmpty()) {
+        form.ShowWatchWindow();
+    }
     form.Start1->trigger(); // as Emulation > Start: runs and shows Start down
 
     bool saved = false;
     QTimer::singleShot(RunTimeMs, &form, [&] {
         saved = form.grab().save(output, "PNG");
+        if (!sourceShot.isEmpty() || !watchShot.isEmpty()) {
+            form.Pause1->trigger();
+            QApplication::processEvents();
+        }
+        if (!sourceShot.isEmpty()) {
+            form.ShowSourceWindow();
+            QApplication::processEvents();
+            saved = saved && form.frmSource->grab().save(sourceShot, "PNG");
+        }
+        if (!watchShot.isEmpty()) {
+            saved = saved && form.frmWatch->grab().save(watchShot, "PNG");
+        }
         QApplication::quit();
     });
     QApplication::exec();
