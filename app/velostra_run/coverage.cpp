@@ -10,7 +10,13 @@
 
 namespace velostra {
 
-void TCoverageObserver::BeforeStep(long long, const CPicEmu& emu) { Counts.Count(emu.GetPC()); }
+void TCoverageObserver::BeforeStep(long long, const CPicEmu& emu)
+{
+    const auto pc = static_cast<unsigned>(emu.GetPC());
+    if (pc < static_cast<unsigned>(TExecutionCounts::Addresses)) {
+        ++Counts[pc];
+    }
+}
 
 std::vector<TCoveredFile> CoveredLines(const TCodFile& cod, const std::string& sourceFolder,
                                        const TExecutionCounts& counts)

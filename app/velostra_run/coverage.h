@@ -18,12 +18,6 @@ public:
     // The 13-bit program counter's range.
     static constexpr int Addresses = 0x2000;
 
-    void Count(int pc)
-    {
-        if (static_cast<unsigned>(pc) < static_cast<unsigned>(Addresses)) {
-            ++Counts[static_cast<std::size_t>(pc)];
-        }
-    }
     long long At(int address) const
     {
         return static_cast<unsigned>(address) < static_cast<unsigned>(Addresses)
@@ -36,20 +30,23 @@ public:
             Counts[static_cast<std::size_t>(address)] += count;
         }
     }
+    // The counts by address, Addresses of them; they stay where they are.
+    long long* Data() { return Counts.data(); }
 
 private:
     std::vector<long long> Counts = std::vector<long long>(Addresses);
 };
 
-// Counts the instruction at the PC before every step.
+// Counts the instruction at the PC before every step. It runs at every step, so it holds the
+// counts' array itself.
 class TCoverageObserver : public TRunObserver {
 public:
-    explicit TCoverageObserver(TExecutionCounts& counts) : Counts(counts) {}
+    explicit TCoverageObserver(TExecutionCounts& counts) : Counts(counts.Data()) {}
     TStepInterest StepInterest() const override { return TStepInterest::EveryStep; }
     void BeforeStep(long long, const CPicEmu& emu) override;
 
 private:
-    TExecutionCounts& Counts;
+    long long* const Counts;
 };
 
 struct TCoveredLine {
