@@ -8,6 +8,7 @@
 #include "glyph.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
+#include "pic_model_scan.h"
 #include "plugin_loader.h"
 #include "source_window.h"
 #include "splash_window.h"
@@ -333,6 +334,20 @@ void TForm1::CreateMenus()
         clockGroup->addAction(item);
         ClockItems[speed] = item;
     }
+    ChipModel1 = emulation->addMenu(QStringLiteral("Chip &Model"));
+    ChipModel1->setObjectName(QStringLiteral("ChipModel1"));
+    auto* modelGroup = new QActionGroup(this);
+    modelGroup->setExclusive(true);
+    ModelSimple1 = addItem(ChipModel1, QStringLiteral("&Simple"), "ModelSimple1", [](TForm1* form) {
+        form->ChooseChipModel(velostra::TChipModel::Simple);
+    });
+    ModelSilicon1 = addItem(ChipModel1, QStringLiteral("S&ilicon"), "ModelSilicon1",
+                            [](TForm1* form) { form->ChooseChipModel(velostra::TChipModel::Silicon); });
+    for (QAction* item : {ModelSimple1, ModelSilicon1}) {
+        item->setCheckable(true);
+        modelGroup->addAction(item);
+    }
+    ModelSimple1->setChecked(true);
     N2501 = ClockItems[0];
     N1001 = ClockItems[1];
     N501 = ClockItems[2];
@@ -444,6 +459,11 @@ void TForm1::CreateStatusBar()
         StatusPanels[i] = panel;
     }
     StatusBar1->addPermanentWidget(StatusNote);
+    StatusModel = new QLabel(QStringLiteral("Simple model"), StatusBar1);
+    StatusModel->setObjectName(QStringLiteral("StatusModel"));
+    StatusModel->setFrameShape(QFrame::Panel);
+    StatusModel->setFrameShadow(QFrame::Sunken);
+    StatusBar1->addPermanentWidget(StatusModel);
 }
 
 void TForm1::SetListingColumns()
@@ -546,6 +566,8 @@ void TForm1::ShowDown(QToolButton* button)
 void TForm1::SetClockSpeed(int speed)
 {
     Sim->SetClockFactor(velostra::ClockSpeeds[static_cast<std::size_t>(speed)].ClockFactor);
+    // The silicon model's watchdog and EEPROM write times are real time at the clock.
+    Sim->Emu->SetClockHz(static_cast<long long>(Sim->ClockFactor() * 4.0e6));
     ClockItems[static_cast<std::size_t>(speed)]->setChecked(true);
 }
 

@@ -108,6 +108,26 @@ public:
     QAction* RunToCursor1 = nullptr;
     QAction* Source1 = nullptr;
     QAction* Watch1 = nullptr;
+    QString SourceNote;  // why the loaded program shows no source, if it could
+    QString ChangedNote; // the program file changed on disk
+    // Beside the status panels: the notes above and the model's, one line.
+    void ShowNotes();
+
+    // The chip model (main_window_model.cpp): Simple or Silicon, from the next Reset or load.
+    void ChooseChipModel(velostra::TChipModel model);
+    // The model running now, and the one chosen when it waits for a Reset.
+    void ShowChipModel();
+    // Before a program load: the configuration word, the clock, and the note about what the
+    // simple model leaves out.
+    void PrepareChipForProgram();
+    // The chip's running count for the speed reading: instructions, or cycles in the silicon model.
+    int ExecutedCount() const;
+    velostra::TChipModel ChosenModel = velostra::TChipModel::Simple;
+    QString ModelNote; // what the loaded program uses that the simple model leaves out
+    QMenu* ChipModel1 = nullptr;
+    QAction* ModelSimple1 = nullptr;
+    QAction* ModelSilicon1 = nullptr;
+    QLabel* StatusModel = nullptr;
 
     // Memory windows.
     void UpdateRamWindow();

@@ -97,7 +97,9 @@ bool TForm1::LoadHexProgram(const QString& fileName, const QString& codPath,
     }
     gridProgram->viewport()->update();
 
+    PrepareChipForProgram();
     Sim->LoadProgram(ProgramWords);
+    ShowChipModel();
 
     btnStart->setEnabled(true);
     Start1->setEnabled(true);

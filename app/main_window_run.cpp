@@ -82,8 +82,8 @@ void TForm1::EmuTick()
 
 void TForm1::TimerEmuSpeedTimer()
 {
-    StatusPanels[2]->setText(ToQString(SpeedReading.Read(Sim->Emu->GetInstructionCount(),
-                                                         InstructionsPerSec, MonotonicMs())));
+    StatusPanels[2]->setText(
+        ToQString(SpeedReading.Read(ExecutedCount(), InstructionsPerSec, MonotonicMs())));
     UpdateRamWindow();
     UpdateEepromWindow();
 }
@@ -145,9 +145,10 @@ void TForm1::ZeroStopwatch()
 // so the next reading still counts every instruction executed since the last one.
 void TForm1::ResetChip()
 {
-    const int countBefore = Sim->Emu->GetInstructionCount();
+    const int countBefore = ExecutedCount();
     Sim->ResetChip();
-    SpeedReading.CountRestarted(countBefore, Sim->Emu->GetInstructionCount());
+    SpeedReading.CountRestarted(countBefore, ExecutedCount());
+    ShowChipModel();
 }
 
 void TForm1::UpdateDevices()

@@ -61,7 +61,9 @@ void TForm1::LoadSource(const QString& hexPath, const QString& codPath,
             Cod = std::move(read.Cod);
         }
     }
-    StatusNote->setText(note);
+    SourceNote = note;
+    ChangedNote.clear();
+    ShowNotes();
 
     std::vector<QString> names;
     std::vector<std::optional<QString>> texts;
@@ -164,8 +166,20 @@ void TForm1::ProgramFileChanged(const QString& path)
     if (QFileInfo::exists(path) && !ProgramWatcher->files().contains(path)) {
         ProgramWatcher->addPath(path);
     }
-    StatusNote->setText(QFileInfo(path).fileName() +
-                        QStringLiteral(" changed on disk: File > Reload Program (Ctrl+R)"));
+    ChangedNote =
+        QFileInfo(path).fileName() + QStringLiteral(" changed on disk: File > Reload Program (Ctrl+R)");
+    ShowNotes();
+}
+
+void TForm1::ShowNotes()
+{
+    QStringList notes;
+    for (const QString& note : {ChangedNote, ModelNote, SourceNote}) {
+        if (!note.isEmpty()) {
+            notes << note;
+        }
+    }
+    StatusNote->setText(notes.join(QStringLiteral("  |  ")));
 }
 
 void TForm1::OpenSourceClick()

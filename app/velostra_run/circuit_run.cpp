@@ -162,6 +162,8 @@ std::unique_ptr<TSimulation> MakeSimulation(const TRunInputs& inputs, QWidget* p
                                             TLayoutLoadReport* report)
 {
     auto sim = std::make_unique<TSimulation>(parent);
+    sim->Emu->SetModel(inputs.Model);
+    sim->Emu->SetConfigWord(inputs.ConfigWord);
     sim->LoadProgram(inputs.ProgramWords);
     if (inputs.HasLayout) {
         sim->SetPlugins(inputs.CreateFuncs, inputs.InfoFuncs);
@@ -223,6 +225,8 @@ TCircuitRun::TCircuitRun(TSimulation& sim, int clockSpeed) : Sim(sim)
 {
     const TClockSpeed& speed = ClockSpeeds[static_cast<std::size_t>(clockSpeed)];
     Sim.SetClockFactor(speed.ClockFactor);
+    // The silicon model's watchdog and EEPROM write times are real time at this clock.
+    Sim.Emu->SetClockHz(static_cast<long long>(speed.ClockFactor * 4.0e6));
     StepNs = speed.StepNs;
     FirstStep = Sim.StepCount();
 }

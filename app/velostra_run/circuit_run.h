@@ -32,6 +32,8 @@ struct TRunInputs {
     std::string LayoutText;
     bool HasLayout = false;
     QImage MoveIcon;
+    TChipModel Model = TChipModel::Simple; // the chip model each run starts with
+    uint16_t ConfigWord = 0x3FFF;          // the program's configuration word (silicon model)
 };
 
 // Binds the plug-ins of <runDir>/plugins (and, with `userPlugins`, those of the user's plug-in

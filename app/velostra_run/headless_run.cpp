@@ -9,6 +9,7 @@
 #include "junit_report.h"
 #include "layout_snapshot.h"
 #include "pic_emu.h"
+#include "pic_model_scan.h"
 #include "pic_pins.h"
 #include "pic_registers.h"
 #include "program_source.h"
@@ -171,6 +172,9 @@ void WriteJson(std::ostream& out, const CPicEmu& emu)
     report["pc"] = emu.GetPC();
     report["w"] = int{emu.GetW()};
     report["instructions"] = emu.GetInstructionCount();
+    if (emu.GetModel() == TChipModel::Silicon) {
+        report["cycles"] = emu.GetCycleCount();
+    }
     auto& regs = report["regs"] = nlohmann::ordered_json::array();
     for (int i = 0; i < CPicEmu::RegisterFileSize; ++i) {
         regs.push_back(int{emu.GetFileRegister(i)});
@@ -366,7 +370,25 @@ bool ReadProgram(TRunSession& session)
         session.Err << e.what() << '\n';
         return false;
     }
+    session.Inputs.ConfigWord = ConfigWordFromIdWords(idWords);
+    session.Inputs.Model =
+        session.Options.Model >= 0 ? static_cast<TChipModel>(session.Options.Model) : TChipModel::Simple;
     return true;
+}
+
+// Once, on standard error: what the program uses that the simple model leaves out, when a run
+// uses the simple model.
+void NoteSimpleModelGaps(TRunSession& session)
+{
+    bool simple = session.Inputs.Model == TChipModel::Simple;
+    if (session.Options.Model < 0 && !session.Scenarios.empty()) {
+        simple = std::any_of(session.Scenarios.begin(), session.Scenarios.end(),
+                             [](const TScenario& scenario) { return scenario.Model < 1; });
+    }
+    const TSimpleModelGaps gaps = ScanSimpleModelGaps(session.Inputs.ProgramWords);
+    if (simple && gaps.Any()) {
+        session.Err << "note: " << gaps.Note << '\n';
+    }
 }
 
 // The program's symbols: from gpasm's own .cod for a source, the named .cod, or the one beside
@@ -647,7 +669,12 @@ int RunScenarios(TRunSession& session)
     for (std::size_t i = 0; i < session.Scenarios.size(); ++i) {
         const TScenario& scenario = session.Scenarios[i];
         const std::string& file = session.ScenarioFiles[i];
-        if (i > 0) {
+        // A scenario's model: applies unless --model chose one for all.
+        const TChipModel model = options.Model >= 0     ? static_cast<TChipModel>(options.Model)
+                                 : scenario.Model >= 0 ? static_cast<TChipModel>(scenario.Model)
+                                                       : TChipModel::Simple;
+        if (i > 0 || model != session.Inputs.Model) {
+            session.Inputs.Model = model;
             session.Sim.reset();
             session.Sim = MakeSimulation(session.Inputs, session.LayoutParent.get(), nullptr);
         }
@@ -712,6 +739,11 @@ std::vector<std::string> WorkerArguments(const TRunSession& session, const std::
     }
     if (options.NoUserPlugins) {
         args.emplace_back("--no-user-plugins");
+    }
+    if (options.Model >= 0) {
+        args.insert(args.end(), {"--model", options.Model == static_cast<int>(TChipModel::Silicon)
+                                                ? "silicon"
+                                                : "simple"});
     }
     args.insert(args.end(), {"--worker-result", resultPath});
     return args;
@@ -833,6 +865,8 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
     CLI::Option* jobsOption = app.add_option("--jobs", jobs);
     CLI::Option* shardOption = app.add_option("--shard", shard);
     app.add_flag("--no-user-plugins", options.NoUserPlugins);
+    std::string model;
+    CLI::Option* modelOption = app.add_option("--model", model);
     app.add_option("--worker-result", options.WorkerResultPath);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -900,6 +934,16 @@ bool ParseRunArguments(const std::vector<std::string>& args, RunOptions& options
             return false;
         }
         options.Pokes.push_back(poke);
+    }
+    if (modelOption->count() > 0) {
+        if (model == "simple") {
+            options.Model = static_cast<int>(TChipModel::Simple);
+        } else if (model == "silicon") {
+            options.Model = static_cast<int>(TChipModel::Silicon);
+        } else {
+            error = "--model needs simple or silicon";
+            return false;
+        }
     }
     if (clockOption->count() > 0) {
         options.ClockSpeed = ClockSpeedIndex(clock);
@@ -989,6 +1033,9 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         !ReadProgram(session) || !ReadSymbols(session) || !SetUpCircuit(session) ||
         !CheckCircuit(session)) {
         return RunExitFailure;
+    }
+    if (options.WorkerResultPath.empty()) {
+        NoteSimpleModelGaps(session);
     }
     if (options.ScenarioPaths.empty()) {
         return RunSteps(session);

@@ -40,6 +40,7 @@ struct RunOptions {
     int ShardIndex = 0;         // --shard K/N: K, from 1; 0 when not given
     int ShardCount = 0;         // N
     bool NoUserPlugins = false; // --no-user-plugins
+    int Model = -1;             // --model: a TChipModel, or -1 when not given (simple)
     // Internal, for the workers --jobs starts: the file their results go to, as JSON.
     std::string WorkerResultPath;
 };
@@ -75,7 +76,9 @@ constexpr const char* RunUsageText =
     "  --scenario DIR   run every *.yaml file of a folder, in name order\n"
     "  --jobs N         run the scenarios in N worker processes (default 1)\n"
     "  --shard K/N      run only scenarios K, K+N, K+2N, ... of the list (K from 1)\n"
-    "  --no-user-plugins  load only the bundled plug-ins, not those of the user's folder\n";
+    "  --no-user-plugins  load only the bundled plug-ins, not those of the user's folder\n"
+    "  --model NAME     chip model: simple (default) or silicon (indirect addressing, DC,\n"
+    "                   PCLATH, cycles, SLEEP and the watchdog); a scenario's model: too\n";
 
 constexpr int RunExitOk = 0;
 constexpr int RunExitCheckFailed = 1;

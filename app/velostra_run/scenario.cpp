@@ -616,6 +616,12 @@ TScenario ReadRoot(std::string_view text)
                                            "0.0004 (MHz), not " +
                                                Quoted(clock));
             }
+        } else if (key == "model") {
+            const std::string model = ScalarOf(entry.second, "model");
+            if (model != "simple" && model != "silicon") {
+                Fail(LineOf(entry.second), "model must be simple or silicon, not " + Quoted(model));
+            }
+            scenario.Model = model == "silicon" ? 1 : 0;
         } else if (key == "steps") {
             hasSteps = true;
             const YAML::Node& steps = entry.second;

@@ -69,6 +69,7 @@ struct TScenarioStep {
 struct TScenario {
     std::string Name;    // empty when the file gives none
     int ClockSpeed = -1; // index into ClockSpeeds, -1 when the file gives none
+    int Model = -1;      // model: 0 simple, 1 silicon, -1 when the file gives none
     std::vector<TScenarioStep> Steps;
 };
 

@@ -466,4 +466,37 @@ TEST_F(RunWindowTest, KeyboardShortcutsRunTheCommands)
     }
 }
 
+// The chip model: chosen in the menu, running from the next Reset, shown beside the status
+// panels; a program that uses what the simple model leaves out gets a note there.
+TEST_F(RunWindowTest, TheChipModelRunsFromTheNextResetAndTheSimpleModelNotesItsGaps)
+{
+    const QLabel* model = Form->StatusModel;
+    LoadProgram({Movlw(0x20), Movwf(0x04), Movwf(0x00), Goto(3)}); // FSR = 20, INDF = W
+    EXPECT_EQ(model->text(), "Simple model");
+    EXPECT_TRUE(Form->StatusNote->text().contains("INDF")) << Form->StatusNote->text().toStdString();
+    EXPECT_EQ(Panel(0), "Clock Mhz:") << "the specified panels keep their texts";
+
+    Form->ModelSilicon1->trigger();
+    ProcessEvents();
+    EXPECT_EQ(model->text(), "Simple model (Silicon model at the next Reset)");
+    for (int step = 0; step < 3; ++step) {
+        Form->btnStepClick();
+    }
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x20), 0) << "simple: INDF writes nothing";
+
+    Form->btnResetClick();
+    EXPECT_EQ(model->text(), "Silicon model");
+    for (int step = 0; step < 3; ++step) {
+        Form->btnStepClick();
+    }
+    EXPECT_EQ(Form->Sim->Emu->GetFileRegister(0x20), 0x20) << "silicon: INDF reaches 20";
+
+    LoadProgram({Movlw(0x20), Movwf(0x04), Movwf(0x00), Goto(3)});
+    EXPECT_FALSE(Form->StatusNote->text().contains("INDF")) << "no note on the silicon model";
+    Form->ModelSimple1->trigger();
+    ProcessEvents();
+    Form->btnStopClick();
+    EXPECT_EQ(model->text(), "Simple model");
+}
+
 } // namespace

@@ -409,4 +409,35 @@ TEST_F(RunnerTest, WaveformWithoutACircuitEndsWithTheRun)
     EXPECT_TRUE(text.endsWith("#50000000\n")) << text.toStdString();
 }
 
+// The chip model: --model and a scenario's model: choose it, the silicon model's JSON gains the
+// cycles, and a program that uses what the simple model leaves out gets one note on stderr.
+TEST_F(RunnerTest, TheChipModelIsChosenPerRunAndTheSimpleModelNotesItsGaps)
+{
+    // MOVLW 20 / MOVWF FSR / MOVWF INDF / GOTO 3: the silicon model writes 20 to register 20.
+    const QString source = Write("indirect.asm", "        list p=16f84\n        org 0\n"
+                                                 "        movlw 0x20\n        movwf 4\n"
+                                                 "        movwf 0\nloop:   goto loop\n        end\n");
+    const RunOutput simple = Run({source, "--steps", "4", "--json"});
+    ASSERT_EQ(simple.ExitCode, 0) << simple.Err.toStdString();
+    EXPECT_EQ(simple.Err.count("note: "), 1) << simple.Err.toStdString();
+    EXPECT_TRUE(simple.Err.contains("INDF")) << simple.Err.toStdString();
+    EXPECT_FALSE(simple.Out.contains("\"cycles\"")) << "the simple model's JSON is as before";
+
+    const RunOutput silicon = Run({source, "--steps", "5", "--json", "--model", "silicon"});
+    ASSERT_EQ(silicon.ExitCode, 0) << silicon.Err.toStdString();
+    EXPECT_FALSE(silicon.Err.contains("note: "));
+    EXPECT_TRUE(silicon.Out.contains("\"instructions\":4,\"cycles\":5,"))
+        << silicon.Out.toStdString();
+
+    const QString scenario = Write("silicon.yaml", "model: silicon\nsteps:\n  - run: 10 steps\n"
+                                                   "  - expect-register: {address: 0x20, value: 0x20}\n");
+    const RunOutput played = Run({source, "--scenario", scenario});
+    EXPECT_EQ(played.ExitCode, 0) << played.Out.toStdString() << played.Err.toStdString();
+    EXPECT_FALSE(played.Err.contains("note: ")) << "the scenario runs the silicon model";
+
+    const RunOutput bad = Run({source, "--model", "exact"});
+    EXPECT_EQ(bad.ExitCode, 2);
+    EXPECT_TRUE(bad.Err.contains("--model needs simple or silicon")) << bad.Err.toStdString();
+}
+
 } // namespace
