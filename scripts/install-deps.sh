@@ -12,7 +12,7 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
     libcli11-dev nlohmann-json3-dev libyaml-cpp-dev gtkwave lcov
     clang libclang-rt-14-dev libfuzzer-14-dev
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file shared-mime-info
 )
 
 missing=()

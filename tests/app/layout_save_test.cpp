@@ -174,5 +174,11 @@ TEST_F(LayoutSaveTest, ReadOnlyLayoutsFolderStartsTheDialogWhereTheUserCanWrite)
     EXPECT_TRUE(ReadBytes(Path("home/Documents/mine.pel")).startsWith("[Program Version]\r\n"));
     Save(QString());
     EXPECT_EQ(Dialogs.LastSaveFileName, Path("home/Documents/mine.pel"));
+
+    // A remembered name in a folder that cannot be written (say, an example opened from the
+    // shipped folder and saved there once) starts in the documents folder, keeping the name.
+    Form->SaveDialogFileName = Path("Layouts/example.pel");
+    Save(QString());
+    EXPECT_EQ(Dialogs.LastSaveFileName, Path("home/Documents/example.pel"));
     ::chmod(QFile::encodeName(Path("Layouts")).constData(), 0755);
 }
