@@ -16,6 +16,11 @@ expected=(
     share/applications/$app.desktop share/metainfo/$app.metainfo.xml
     share/icons/hicolor/scalable/apps/$app.svg
     include/velostra/plugin_api.h share/velostra/sdk/plugin_api.cpp
+    share/velostra/sdk/examples/minimal_plugin/CMakeLists.txt
+    share/velostra/sdk/examples/minimal_plugin/minimal_led.cpp
+    share/velostra/sdk/examples/minimal_plugin/MinimalLED-Example-1.0.bmp
+    share/velostra/sdk/examples/plugin/CMakeLists.txt share/velostra/sdk/examples/plugin/led_bar.cpp
+    share/velostra/sdk/examples/plugin/LEDBar8-Example-1.0.bmp
     lib/cmake/VelostraPlugin/VelostraPluginConfig.cmake
     lib/cmake/VelostraPlugin/VelostraPluginConfigVersion.cmake
 )

@@ -37,6 +37,7 @@ for f in ./usr/bin/velostra ./usr/bin/velostra-run ./usr/lib/velostra/velostra \
     ./usr/share/icons/hicolor/scalable/apps/org.velostra.Velostra.svg \
     ./usr/share/icons/hicolor/48x48/apps/org.velostra.Velostra.png \
     ./usr/include/velostra/plugin_api.h \
+    ./usr/share/velostra/sdk/examples/minimal_plugin/minimal_led.cpp \
     ./usr/lib/cmake/VelostraPlugin/VelostraPluginConfig.cmake; do
     grep -qxF -- "$f" <<<"$files" || grep -qF -- "$f -> " <<<"$files" || problem "package lacks $f"
 done
