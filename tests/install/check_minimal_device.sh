@@ -23,6 +23,8 @@ grep -q "VelostraPlugin_DIR:PATH=$prefix/lib/cmake/VelostraPlugin" "$work/build/
     { echo "FAIL: VelostraPlugin was not found in $prefix" >&2; fail=1; }
 
 "$gpasm" -p p16f84 -q -o "$work/rb0_high.hex" "$data/rb0_high.asm"
+# Without its debug file beside it, the window opens no source window over the layout.
+rm -f "$work/rb0_high.cod" "$work/rb0_high.lst"
 # The window runs for three seconds; the screen is captured in the middle of that.
 set +e
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
@@ -34,9 +36,11 @@ env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY xvfb-run -a -s "-screen 0 1024x768x24"
 status=$?
 set -e
 [ $status -eq 0 ] || { cat "$work/run.log"; echo "FAIL: the window exited with $status" >&2; fail=1; }
-# The lit lamp is 16 x 16 pixels of pure red; nothing else on the screen is.
-red=$(convert "$work/screen.png" -alpha off -fill white -opaque "rgb(255,0,0)" \
-    -fill black +opaque white -format "%[fx:round(mean*w*h)]" info:)
-[ "$red" -eq 256 ] || { echo "FAIL: $red lamp pixels on the screen, not 256" >&2; fail=1; }
-echo "screen: $work/screen.png ($red lamp pixels)"
+# The lit lamp is a solid 16 x 16 square of pure red (the device's glyph on the toolbar is a red
+# disc): one connected area of exactly those pixels.
+lamps=$(convert "$work/screen.png" -alpha off -fill black +opaque "rgb(255,0,0)" \
+    -fill white -opaque "rgb(255,0,0)" -define connected-components:verbose=true \
+    -connected-components 8 null: | grep -cE '^ +[0-9]+: 16x16\+[0-9]+\+[0-9]+ .* 256 srgb\(255,255,255\)$' || true)
+[ "$lamps" -eq 1 ] || { echo "FAIL: $lamps lit 16 x 16 lamps on the screen, not 1" >&2; fail=1; }
+echo "screen: $work/screen.png"
 exit $fail
