@@ -313,6 +313,9 @@ void TForm1::CreateMenus()
     }
     // In the Source window Ctrl+F10 runs to the line of its own cursor.
     RunToCursor1->setShortcutContext(Qt::WindowShortcut);
+    RecordScenario1 = addItem(emulation, QStringLiteral("Record &Scenario..."), "RecordScenario1",
+                              [](TForm1* form) { form->RecordScenario1Click(); });
+    RecordScenario1->setCheckable(true);
     Speed1 = emulation->addMenu(QStringLiteral("&Clock Speed"));
     Speed1->setObjectName(QStringLiteral("Speed1"));
     auto* clockGroup = new QActionGroup(this);
@@ -373,6 +376,10 @@ void TForm1::CreateMenus()
     Arrange1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     FileRegisters1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     EEPROM1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    LogicAnalyzer1 = addItem(window, QStringLiteral("&Logic Analyzer"), "LogicAnalyzer1",
+                             [](TForm1* form) { form->ShowLogicAnalyzer(); });
+    LogicAnalyzer1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
 
     QMenu* help = MainMenu1->addMenu(QStringLiteral("&Help"));
     Contents1 = addItem(help, QStringLiteral("&Emulator Help..."), "Contents1",

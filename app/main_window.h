@@ -8,12 +8,14 @@
 #include "file_reg_window.h"
 #include "layout_image.h"
 #include "layout_records.h"
+#include "logic_capture_observer.h"
 #include "plugin_api.h"
 #include "program_grid.h"
 #include "propagation.h"
 #include "cod_file.h"
 #include "run_control.h"
 #include "run_until.h"
+#include "scenario_recorder.h"
 #include "simulation.h"
 #include "speed_reading.h"
 
@@ -41,6 +43,9 @@ class CPicEmu;
 class QFileSystemWatcher;
 class TfrmAbout;
 class TfrmSplash;
+namespace velostra {
+class TLogicAnalyzerWindow;
+}
 class TfrmSource;
 class TfrmWatch;
 
@@ -285,6 +290,29 @@ public:
     TfrmAbout* frmAbout = nullptr;
     TfrmFileReg* frmFileReg = nullptr;
     TfrmEEPROM* frmEEPROM = nullptr;
+
+    // The logic analyzer and the scenario recorder (main_window_tools.cpp). Their observers are
+    // declared after the engine, so they leave it before it goes.
+    void ShowLogicAnalyzer();
+    // Record Scenario...: starts a recording, or stops it and saves the scenario.
+    void RecordScenario1Click();
+    // The program restarts (the EEPROM stays) and the devices are made afresh, as a replay
+    // starts; then every mouse press and release on a device is recorded.
+    void StartScenarioRecording();
+    // The save dialog, then the scenario file; a cancelled dialog keeps recording.
+    void StopScenarioRecording();
+    // The steps the tick runs: while recording, up to the next batch end counted from the
+    // recording's start, so devices update at the steps a replay updates them.
+    int TickBatch(int batch) const;
+    // The expect-register lines' variables: the .cod file's cblock names and their values.
+    std::vector<velostra::TRegisterExpectation> RecordingVariables() const;
+    QAction* LogicAnalyzer1 = nullptr;
+    QAction* RecordScenario1 = nullptr;
+    velostra::TLogicAnalyzerWindow* frmLogicAnalyzer = nullptr;
+    std::unique_ptr<velostra::TLogicCaptureObserver> LogicRecorder;
+    std::unique_ptr<velostra::TScenarioRecorder> ScenarioRecorder;
+    QString ScenarioFileName;           // the save dialog offers the last name chosen
+    std::string RecordingCircuit;       // the program and circuit the recording began with
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

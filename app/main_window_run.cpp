@@ -66,7 +66,7 @@ void TForm1::StopTick()
 void TForm1::EmuTick()
 {
     const int batch = Sim->BatchSize();
-    const velostra::TBatchResult result = Sim->RunBatch(batch, Breakpoint);
+    const velostra::TBatchResult result = Sim->RunBatch(TickBatch(batch), Breakpoint);
     if (result.AtBreakpoint || result.StopRequested) {
         btnPauseClick();
         ShowDown(btnPause);

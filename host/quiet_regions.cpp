@@ -36,11 +36,11 @@ bool NoisyWrite(int f, bool bank1, int bit)
     return bank1 && (f == Reg::PortA || f == Reg::PortB);
 }
 
-bool Noisy(const DecodedWord& word, bool bank1)
+bool Noisy(const DecodedWord& word, bool bank1, bool watchW)
 {
     if (KindHasDestination(word.Kind)) {
         // d = 0 writes W, d = 1 the register.
-        return word.Arg2 == 0 || NoisyWrite(word.Arg1, bank1, -1);
+        return word.Arg2 == 0 ? watchW : NoisyWrite(word.Arg1, bank1, -1);
     }
     switch (word.Kind) {
     case CLRF:
@@ -56,6 +56,7 @@ bool Noisy(const DecodedWord& word, bool bank1)
     case MOVLW:
     case SUBLW:
     case XORLW:
+        return watchW;
     case RETLW:
     case RETURN:
     case RETFIE:
@@ -68,7 +69,8 @@ bool Noisy(const DecodedWord& word, bool bank1)
 
 } // namespace
 
-TQuietRegions::TQuietRegions(const std::vector<std::string>& programWords)
+TQuietRegions::TQuietRegions(const std::vector<std::string>& programWords, bool watchW,
+                             int stopAddress)
     : Words(PcCount), Exits(static_cast<std::size_t>(PcCount) * 4, Unknown)
 {
     for (int pc = 0; pc < PcCount; ++pc) {
@@ -77,8 +79,8 @@ TQuietRegions::TQuietRegions(const std::vector<std::string>& programWords)
         const DecodedWord word = DecodeWordText(
             loaded ? programWords[static_cast<std::size_t>(pc)].c_str() : ErasedWord);
         TWord& entry = Words[static_cast<std::size_t>(pc)];
-        entry.Noisy[0] = Noisy(word, false);
-        entry.Noisy[1] = Noisy(word, true);
+        entry.Noisy[0] = Noisy(word, false, watchW);
+        entry.Noisy[1] = Noisy(word, true, watchW);
         entry.Next = (pc + 1) & PcMaskValue;
         if (word.Kind == GOTO || word.Kind == CALL) {
             entry.Next = -1;
@@ -87,6 +89,10 @@ TQuietRegions::TQuietRegions(const std::vector<std::string>& programWords)
                    word.Kind == BTFSS) {
             entry.Skip = (pc + 2) & PcMaskValue;
         }
+    }
+    if (stopAddress >= 0 && stopAddress < PcCount) {
+        Words[static_cast<std::size_t>(stopAddress)].Noisy[0] = true;
+        Words[static_cast<std::size_t>(stopAddress)].Noisy[1] = true;
     }
 }
 

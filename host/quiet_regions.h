@@ -15,8 +15,11 @@ public:
     static constexpr int NeverLeaves = -1; // no way out: the vectors never change again
     static constexpr int Unbounded = -2;   // several ways out, or this instruction is one
 
-    // `programWords`: the loaded words as 4-digit hex texts, address 0 first.
-    explicit TQuietRegions(const std::vector<std::string>& programWords);
+    // `programWords`: the loaded words as 4-digit hex texts, address 0 first. Without `watchW`
+    // only TRISA and TRISB count as vectors: instructions that write W alone are quiet.
+    // `stopAddress` (-1 for none), where a run must stop, is a way out like a vector write.
+    explicit TQuietRegions(const std::vector<std::string>& programWords, bool watchW = true,
+                           int stopAddress = -1);
 
     // The one address whose instruction the program must reach to leave the quiet stretch that
     // starts at `pc`, NeverLeaves or Unbounded. `bank1`: STATUS RP0 set; `interrupts`: GIE set.

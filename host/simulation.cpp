@@ -7,6 +7,7 @@
 #include "pic_registers.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -128,6 +129,9 @@ void TSimulation::LoadProgram(const std::vector<std::string>& programWords)
     LoadProgramIntoEmu(programWords, *Emu);
     ProgramWords = programWords;
     Quiet.reset();
+    QuietTris.reset();
+    QuietStop = -1;
+    QuietTrisStop = -1;
     NotifyIfPinsChanged();
     for (TRunObserver* observer : Observers) {
         observer->ChipReset(Steps);
@@ -335,6 +339,8 @@ void TSimulation::AddObserver(TRunObserver* observer)
         StepObservers.push_back(observer);
     }
     EveryStepObserved = EveryStepObserved || observer->StepInterest() == TStepInterest::EveryStep;
+    VectorWritesObserved =
+        VectorWritesObserved || observer->StepInterest() == TStepInterest::VectorWrites;
     NotifiedPins = PinsState(*Emu);
 }
 
@@ -345,6 +351,10 @@ void TSimulation::RemoveObserver(TRunObserver* observer)
     EveryStepObserved = std::any_of(StepObservers.begin(), StepObservers.end(), [](auto* entry) {
         return entry->StepInterest() == TStepInterest::EveryStep;
     });
+    VectorWritesObserved =
+        std::any_of(StepObservers.begin(), StepObservers.end(), [](auto* entry) {
+            return entry->StepInterest() == TStepInterest::VectorWrites;
+        });
 }
 
 void TSimulation::NotifyIfPinsChanged()
@@ -397,13 +407,18 @@ bool TSimulation::SingleStep(bool portCheck)
     return true;
 }
 
-int TSimulation::QuietExit()
+int TSimulation::QuietExit(int stop)
 {
-    if (!Quiet) {
-        Quiet = std::make_unique<TQuietRegions>(ProgramWords);
+    // Observers of TRIS alone let W writes run at full speed; the stop address is a way out.
+    std::unique_ptr<TQuietRegions>& regions = VectorWritesObserved ? Quiet : QuietTris;
+    int& regionsStop = VectorWritesObserved ? QuietStop : QuietTrisStop;
+    if (!regions || regionsStop != stop) {
+        regions = std::make_unique<TQuietRegions>(ProgramWords, VectorWritesObserved, stop);
+        regionsStop = stop;
     }
-    return Quiet->ExitFrom(Emu->GetPC(), (Emu->GetFileRegister(Reg::Status) & StatusBit::RP0) != 0,
-                           (Emu->GetFileRegister(Reg::Intcon) & IntconBit::GIE) != 0);
+    return regions->ExitFrom(Emu->GetPC(),
+                             (Emu->GetFileRegister(Reg::Status) & StatusBit::RP0) != 0,
+                             (Emu->GetFileRegister(Reg::Intcon) & IntconBit::GIE) != 0);
 }
 
 TBatchResult TSimulation::RunBatch(int batch, int stop)
@@ -418,7 +433,7 @@ TBatchResult TSimulation::RunBatch(int batch, int stop)
         bool single = PendingDevices > 0 || EveryStepObserved;
         int quietExit = TQuietRegions::Unbounded;
         if (!single && !StepObservers.empty()) {
-            quietExit = stop < 0 ? QuietExit() : TQuietRegions::Unbounded;
+            quietExit = QuietExit(stop);
             single = quietExit == TQuietRegions::Unbounded;
         }
         if (single) {
@@ -462,7 +477,8 @@ bool TSimulation::Advance(long long count, int stop)
         const long long batchEnd = (Steps / batch + 1) * batch;
         const long long chunkEnd = std::min(target, batchEnd);
         const TBatchResult result = RunBatch(static_cast<int>(chunkEnd - Steps), stop);
-        if (Steps == batchEnd) {
+        // A two-cycle instruction may end the batch one cycle past its end.
+        if (Steps >= batchEnd) {
             UpdateDevices();
         }
         // A stop asked for during the device update (a device changed a pin) ends the run too.
@@ -533,7 +549,9 @@ void TSimulation::SampleDeviceInput(TPlugin* device)
         if (watch.Pending.size() >= MaxPendingChanges) {
             watch.Pending.pop_front();
         }
-        watch.Pending.push_back(levels);
+        // The change is the last mouse event's doing.
+        watch.Pending.push_back({levels, watch.InputId});
+        watch.InputId = 0;
     }
     watch.LastLevels = std::move(levels);
     watch.Sampled = true;
@@ -552,8 +570,14 @@ void TSimulation::ApplyPendingInput()
         if (watch.Pending.empty()) {
             continue;
         }
-        const std::vector<int> levels = std::move(watch.Pending.front());
+        const std::vector<int> levels = std::move(watch.Pending.front().Levels);
+        const long long inputId = watch.Pending.front().InputId;
         watch.Pending.pop_front();
+        if (inputId != 0) {
+            for (TRunObserver* observer : Observers) {
+                observer->DeviceInputReached(Steps, inputId);
+            }
+        }
         // Only the pins the chip reads take the device's level, as a propagation pass would.
         for (const TWire& wire : Wires) {
             if (wire.Device != device || wire.Pin >= static_cast<int>(levels.size()) ||
@@ -600,6 +624,51 @@ TPlugin* TSimulation::DeviceOf(QObject* watched) const
     return nullptr;
 }
 
+long long TSimulation::ReportMouse(TPlugin* device, QObject* watched, const QEvent* event)
+{
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    TDeviceMouse report;
+    switch (mouse->button()) {
+    case Qt::LeftButton:
+        report.Button = TMouseButton::Left;
+        break;
+    case Qt::RightButton:
+        report.Button = TMouseButton::Right;
+        break;
+    case Qt::MiddleButton:
+        report.Button = TMouseButton::Middle;
+        break;
+    default:
+        return 0;
+    }
+    const auto found = std::find_if(DeviceList.begin(), DeviceList.end(),
+                                    [device](const auto& entry) { return entry.get() == device; });
+    report.Device = static_cast<int>(found - DeviceList.begin());
+    QPoint at = mouse->position().toPoint();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget != device->Panel) {
+        at = widget->mapTo(device->Panel, at);
+    }
+    report.X = at.x();
+    report.Y = at.y();
+    report.Press = event->type() != QEvent::MouseButtonRelease;
+    // A child that ignores the event passes a copy to its parent: the same press, told once.
+    const TToldMouse told{report, static_cast<int>(event->type()), mouse->timestamp(), Steps};
+    const TDeviceMouse& last = ToldMouse.Mouse;
+    if (told.Step == ToldMouse.Step && told.Type == ToldMouse.Type &&
+        told.Timestamp == ToldMouse.Timestamp && report.Device == last.Device &&
+        report.X == last.X && report.Y == last.Y && report.Button == last.Button) {
+        return last.Id;
+    }
+    report.Id = ++LastInputId;
+    ToldMouse = told;
+    ToldMouse.Mouse.Id = report.Id;
+    for (TRunObserver* observer : Observers) {
+        observer->DeviceMouse(Steps, report);
+    }
+    return report.Id;
+}
+
 bool TSimulation::eventFilter(QObject* watched, QEvent* event)
 {
     if (IsMouseButtonEvent(event)) {
@@ -607,7 +676,9 @@ bool TSimulation::eventFilter(QObject* watched, QEvent* event)
             // The levels before this event include every earlier event's effect; this event's
             // own effect is sampled before the next event or at the next step.
             SampleDeviceInput(device);
-            InputWatches[device].Touched = true;
+            TInputWatch& watch = InputWatches[device];
+            watch.Touched = true;
+            watch.InputId = ReportMouse(device, watched, event);
             CountPending();
         }
     }

@@ -5,6 +5,7 @@
 // through the engine's operations; traces, waveforms and the like attach as run observers.
 #pragma once
 
+#include "device_mouse.h"
 #include "layout_geometry.h"
 #include "layout_records.h"
 #include "plugin_api.h"
@@ -61,6 +62,7 @@ std::string SkippedJoinsText(int skippedJoins);
 // Which steps an observer must see one by one. The engine runs everything else at full speed.
 enum class TStepInterest {
     None,         // port and TRIS changes and batch ends only
+    TrisWrites,   // TRIS changes at their exact step: every step that may write TRISA or TRISB
     VectorWrites, // also every step that may change W, TRISA or TRISB (quiet stretches skipped)
     EveryStep,    // every step, with a call before and after it
 };
@@ -97,6 +99,21 @@ public:
     }
     // The chip was reset (it restarts at address 0) at step `step`.
     virtual void ChipReset(long long step) { static_cast<void>(step); }
+    // A mouse button went down or up on a device's panel at step `step` (between steps).
+    virtual void DeviceMouse(long long step, const TDeviceMouse& mouse)
+    {
+        static_cast<void>(step);
+        static_cast<void>(mouse);
+    }
+    // The pin levels that mouse event `inputId` gave its device were applied to the chip's
+    // inputs at the step boundary `step` (a propagation after a port change in the step before
+    // may have carried them there already). An event that changed no level, or whose change
+    // was dropped, is never reported here.
+    virtual void DeviceInputReached(long long step, long long inputId)
+    {
+        static_cast<void>(step);
+        static_cast<void>(inputId);
+    }
 };
 
 class TSimulation : public QObject {
@@ -200,11 +217,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct TPendingLevels {
+        std::vector<int> Levels;
+        long long InputId = 0; // the mouse event that made them, 0 for none
+    };
     struct TInputWatch {
-        std::vector<int> LastLevels;          // levels at the last sample
-        std::deque<std::vector<int>> Pending; // changes waiting for their step
-        bool Sampled = false;                 // LastLevels holds a sample
-        bool Touched = false;                 // a mouse event since the last sample
+        std::vector<int> LastLevels;        // levels at the last sample
+        std::deque<TPendingLevels> Pending; // changes waiting for their step
+        bool Sampled = false;               // LastLevels holds a sample
+        bool Touched = false;               // a mouse event since the last sample
+        long long InputId = 0; // the last mouse event, until a sample finds its change
     };
     TPlugin* AddDevice(TPlugin* device, bool watchInput);
     void UpdateFrame(TPluginContainer& container);
@@ -213,6 +235,10 @@ private:
     // At a step boundary: samples touched devices, then applies one queued change per device.
     void ApplyPendingInput();
     TPlugin* DeviceOf(QObject* watched) const;
+    // Tells observers of a mouse event on a device's panel and returns its id; the same event
+    // passed on from a child to its parent keeps its id and is told once; 0 for a button other
+    // than left, right and middle.
+    long long ReportMouse(TPlugin* device, QObject* watched, const QEvent* event);
     void CountPending();
     void CompileWires();
 
@@ -221,7 +247,7 @@ private:
     void PortCheck();
     void NotifyIfPinsChanged();
     TStepInterest Interest() const;
-    int QuietExit();
+    int QuietExit(int stop);
 
     std::vector<TCreatePluginObjectFunc> Creators;
     std::vector<TGetPluginInfoFunc> Infos;
@@ -234,16 +260,28 @@ private:
     double Clock = 1.0;
 
     std::vector<TRunObserver*> Observers;
-    std::vector<TRunObserver*> StepObservers; // VectorWrites or EveryStep
+    std::vector<TRunObserver*> StepObservers; // TrisWrites, VectorWrites or EveryStep
     bool EveryStepObserved = false;
+    bool VectorWritesObserved = false; // a VectorWrites observer: W writes are stepped too
     bool StopWanted = false;
     long long Steps = 0;
     uint32_t NotifiedPins = 0; // PORTA, PORTB, TRISA, TRISB at the last PinsChanged
     std::vector<std::string> ProgramWords;
-    std::unique_ptr<TQuietRegions> Quiet;
+    std::unique_ptr<TQuietRegions> Quiet;     // W, TRISA and TRISB
+    std::unique_ptr<TQuietRegions> QuietTris; // TRISA and TRISB only
+    int QuietStop = -1;     // the stop address Quiet was made for
+    int QuietTrisStop = -1; // and QuietTris
 
     std::map<TPlugin*, TInputWatch> InputWatches;
     int PendingDevices = 0; // devices with a non-empty queue or touched since their last sample
+    long long LastInputId = 0;
+    // The last mouse event told, to know it again when a child passes it on to its parent.
+    struct TToldMouse {
+        TDeviceMouse Mouse;
+        int Type = 0;
+        unsigned long long Timestamp = 0;
+        long long Step = -1;
+    } ToldMouse;
 };
 
 } // namespace velostra

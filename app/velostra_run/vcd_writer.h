@@ -27,9 +27,10 @@ public:
 
     // The chip's state at `timeNs` (never earlier than the last sample). The first sample gives
     // every initial value; later ones record only the signals that changed.
-    void Sample(long long timeNs, const CPicEmu& emu)
+    void Sample(long long timeNs, const CPicEmu& emu) { SampleState(timeNs, Pack(emu)); }
+    // The same for a state packed as Pack packs it (one recorded earlier).
+    void SampleState(long long timeNs, uint64_t state)
     {
-        const uint64_t state = Pack(emu);
         if (state != LastState || !HasSample) {
             Record(timeNs, state);
         }
