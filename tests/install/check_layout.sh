@@ -38,7 +38,8 @@ done
 for f in "${expected[@]}"; do
     [ -f "$prefix/$f" ] || problem "missing $f"
 done
-[ "$(ls "$prefix/$run/Hex Files")" = "$(cd "$build/Hex Files" && ls -- *.hex)" ] ||
+# Each example with its source and gpasm's debug file, for the Source window.
+[ "$(ls "$prefix/$run/Hex Files")" = "$(cd "$build/Hex Files" && ls -- *.hex *.cod *.asm)" ] ||
     problem "Hex Files/ differs from the built examples"
 
 # bin/ holds relative links to the real programs, so the prefix can be moved.
