@@ -378,7 +378,19 @@ void TSimulation::PortCheck()
     NotifyIfPinsChanged();
 }
 
-bool TSimulation::SingleStep(bool portCheck)
+int TSimulation::StepOnce()
+{
+    // The silicon model counts its time in instruction cycles, as its Run does; the simple
+    // model (whose cycle count stays 0) in steps.
+    const uint64_t cyclesBefore = Emu->GetCycleCount();
+    Emu->Step();
+    const auto cycles = static_cast<int>(Emu->GetCycleCount() - cyclesBefore);
+    const int units = cycles > 0 ? cycles : 1;
+    Steps += units;
+    return units;
+}
+
+int TSimulation::SingleStep(bool portCheck)
 {
     if (PendingDevices > 0) {
         ApplyPendingInput();
@@ -386,7 +398,7 @@ bool TSimulation::SingleStep(bool portCheck)
         // may end the run there.
         NotifyIfPinsChanged();
         if (StopWanted) {
-            return false;
+            return 0;
         }
     }
     if (EveryStepObserved) {
@@ -394,8 +406,7 @@ bool TSimulation::SingleStep(bool portCheck)
             observer->BeforeStep(Steps, *Emu);
         }
     }
-    Emu->Step();
-    ++Steps;
+    const int units = StepOnce();
     if (portCheck) {
         PortCheck();
     } else {
@@ -404,11 +415,46 @@ bool TSimulation::SingleStep(bool portCheck)
     for (TRunObserver* observer : StepObservers) {
         observer->StepExecuted(Steps, *Emu);
     }
-    return true;
+    return units;
+}
+
+int TSimulation::RunObservedSteps(int count, int stop)
+{
+    // The simple model's steps need no cycle count: its Step is the whole cost of a step here.
+    const bool countCycles = Emu->GetModel() == TChipModel::Silicon;
+    int executed = 0;
+    while (executed < count) {
+        for (TRunObserver* observer : StepObservers) {
+            observer->BeforeStep(Steps, *Emu);
+        }
+        if (countCycles) {
+            executed += StepOnce();
+        } else {
+            Emu->Step();
+            ++Steps;
+            ++executed;
+        }
+        PropagateIfPortsChanged(*Emu, PortWatch, Wires);
+        if (PinsState(*Emu) != NotifiedPins) {
+            NotifyIfPinsChanged();
+        }
+        for (TRunObserver* observer : StepObservers) {
+            observer->StepExecuted(Steps, *Emu);
+        }
+        if (Emu->GetPC() == stop || StopWanted || PendingDevices > 0) {
+            break;
+        }
+    }
+    return executed;
 }
 
 int TSimulation::QuietExit(int stop)
 {
+    // The quiet stretches follow the simple model's rules; in the silicon model INDF may write
+    // any register and the watchdog may restart the chip, so every step is looked at.
+    if (Emu->GetModel() == TChipModel::Silicon) {
+        return TQuietRegions::Unbounded;
+    }
     // Observers of TRIS alone let W writes run at full speed; the stop address is a way out.
     std::unique_ptr<TQuietRegions>& regions = VectorWritesObserved ? Quiet : QuietTris;
     int& regionsStop = VectorWritesObserved ? QuietStop : QuietTrisStop;
@@ -436,10 +482,10 @@ TBatchResult TSimulation::RunBatch(int batch, int stop)
             quietExit = QuietExit(stop);
             single = quietExit == TQuietRegions::Unbounded;
         }
-        if (single) {
-            if (SingleStep(true)) {
-                ++result.Executed;
-            }
+        if (EveryStepObserved && PendingDevices == 0) {
+            result.Executed += RunObservedSteps(left, stop);
+        } else if (single) {
+            result.Executed += SingleStep(true);
         } else {
             // The emulator runs until the first step after which the port check would find a
             // change, the PC is on the stop address or the quiet stretch's exit, or the batch is

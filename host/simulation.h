@@ -243,7 +243,14 @@ private:
     void CompileWires();
 
     // The run loop's parts.
-    bool SingleStep(bool portCheck); // false when an observer stopped the run before the step
+    // One step; the time it took: 1, or its cycles in the silicon model; 0 when an observer
+    // stopped the run before the step.
+    int SingleStep(bool portCheck);
+    int StepOnce(); // the instruction alone, counted into Steps
+    // SingleStep's work for up to `count` steps while every step is observed and no device input
+    // waits, without its per-step decisions; ends after a step that leaves the PC on `stop` or
+    // brings a stop request. Returns the steps executed.
+    int RunObservedSteps(int count, int stop);
     void PortCheck();
     void NotifyIfPinsChanged();
     TStepInterest Interest() const;
