@@ -68,7 +68,10 @@ void WriteFile(const QString& path, const QByteArray& content)
 
 // The dialogs keep their last folder and history in the user's settings; a test keeps its own,
 // so /proc never becomes the user's last folder, nor a stale one the tests' first.
-void UseTestSettings() { QStandardPaths::setTestModeEnabled(true); }
+struct TTestSettings {
+    TTestSettings() { QStandardPaths::setTestModeEnabled(true); }
+    ~TTestSettings() { QStandardPaths::setTestModeEnabled(false); }
+};
 
 // Lets the dialog's model list `dir` and fill in every entry's icon and type, as painting would.
 void ListFolder(QFileDialog& dialog, const QString& dir)
@@ -98,7 +101,7 @@ void ListFolder(QFileDialog& dialog, const QString& dir)
 // Files without a telling extension are the ones Qt's MIME sniffing would open.
 TEST(FileDialogs, ListingAndChoosingNeverOpenAFile)
 {
-    UseTestSettings();
+    const TTestSettings settings;
     const QTemporaryDir dir;
     const QString path = QDir(dir.path()).canonicalPath();
     WriteFile(path + "/program", ":00000001FF\n");
@@ -130,7 +133,7 @@ TEST(FileDialogs, LinkToTheKernelLogDoesNotBlock)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can read /proc/kmsg, and so block in it";
     }
-    UseTestSettings();
+    const TTestSettings settings;
     const QTemporaryDir dir;
     const QString path = QDir(dir.path()).canonicalPath();
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/kmsg"), path + "/kmsg"));
