@@ -340,6 +340,7 @@ private:
     void ProgramFileChanged(const QString& path);
     void StartTemporaryRun(velostra::TRunUntil::TGoal goal, int address);
     double ClockMHzSetting() const;
+    void PlaceToolWindow(QWidget* window, int fromTop);
     std::array<QAction*, 6> ClockItems{}; // the clock menu's items in the clock table's order
 
     // Run control

@@ -204,11 +204,26 @@ void TForm1::ReloadProgramClick()
     OpenProgramFile(ProgramPath);
 }
 
+// The first time a tool window shows, it goes over the right-hand side of the main window (the
+// listing's side, which the source repeats), `fromTop` pixels down, so the layout stays in view.
+void TForm1::PlaceToolWindow(QWidget* window, int fromTop)
+{
+    if (window->property("placed").toBool()) {
+        return;
+    }
+    window->setProperty("placed", true);
+    const QRect main = frameGeometry();
+    const int left = std::max(main.left(), main.right() - window->width() - 8);
+    const int top = std::min(main.top() + fromTop, std::max(main.top(), main.bottom() - window->height()));
+    window->move(left, top);
+}
+
 void TForm1::ShowSourceWindow()
 {
     if (frmSource->FileCount() == 0) {
         return;
     }
+    PlaceToolWindow(frmSource, 60);
     frmSource->show();
     frmSource->raise();
     ShowSourceLine();
@@ -216,6 +231,7 @@ void TForm1::ShowSourceWindow()
 
 void TForm1::ShowWatchWindow()
 {
+    PlaceToolWindow(frmWatch, frameGeometry().height() - frmWatch->height() - 30);
     frmWatch->show();
     frmWatch->raise();
     UpdateWatchWindow();
