@@ -38,6 +38,13 @@ void CheckDuration(const velostra::TDuration& duration)
 
 } // namespace
 
+// AddressSanitizer records the call stack of every allocation. yaml-cpp's parser recurses with
+// the input's structure, so nearly every input brings new stacks: at the default depth of 30
+// frames the sanitizer's stack store grew without end (1.2 GB after 2.4 M inputs) and storing
+// them cost more than the parse (1000 inputs/s, 3400 with two frames). Two frames still name
+// the allocation site; replay a report with ASAN_OPTIONS=malloc_context_size=30 for the rest.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=2"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
