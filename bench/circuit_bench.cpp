@@ -87,17 +87,19 @@ void BM_LedChaserCircuit(benchmark::State& state)
             state.SkipWithError("the LED chaser layout did not load");
             return;
         }
-        velostra::TCircuitRun run(*sim, velostra::DefaultClockSpeed);
+        // The run detaches its observers from the engine: it goes before the engine does.
         std::optional<velostra::TVcdWriter> vcd;
+        std::optional<velostra::TCircuitRun> run;
+        run.emplace(*sim, velostra::DefaultClockSpeed);
         if (withVcd) {
             vcd.emplace(vcdPath, "circuit_bench");
-            run.RecordTo(*vcd);
+            run->RecordTo(*vcd);
         }
         state.ResumeTiming();
 
-        run.Advance(steps, -1);
+        run->Advance(steps, -1);
         if (vcd) {
-            vcd->Finish(run.TimeNs());
+            vcd->Finish(run->TimeNs());
             vcdBytes = vcd->Bytes();
             if (!vcd->Commit().empty()) {
                 state.SkipWithError("the waveform was not written");
@@ -107,6 +109,7 @@ void BM_LedChaserCircuit(benchmark::State& state)
         benchmark::DoNotOptimize(sim->Emu->GetPortB());
 
         state.PauseTiming();
+        run.reset();
         sim.reset();
         state.ResumeTiming();
     }
