@@ -99,10 +99,10 @@ TEST_F(WindowTest, FailedLoadsKeepTheProgramAndReport)
     };
     const Case cases[] = {
         {"cancelled", QString(), {}},
-        {"missing file", missing, {{"File '" + missing + "' not found", "Error"}}},
+        {"missing file", missing, {{"File '" + missing + "' not found", "Error", QString()}}},
         {"a folder",
          Run.Path() + "/Hex Files",
-         {{"File '" + Run.Path() + "/Hex Files' not found", "Error"}}},
+         {{"File '" + Run.Path() + "/Hex Files' not found", "Error", QString()}}},
         {"bad checksum",
          WindowData("bad_checksum.hex"),
          {{"Error in Hex File", "Error", WindowData("bad_checksum.hex") + ":3: bad checksum"}}}};
