@@ -24,6 +24,11 @@ void Require(bool condition, const char* what)
 
 } // namespace
 
+// AddressSanitizer records the call stack of every allocation; setting up the parser allocates a
+// few hundred times per input, and unwinding 30 frames for each took a tenth of the time. Two
+// frames name the allocation site; replay a report with ASAN_OPTIONS=malloc_context_size=30.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=2"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string> args(1);
